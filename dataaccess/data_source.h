@@ -1,0 +1,33 @@
+// Links data-aware controls to a table. With AutoEdit on, the first change in
+// a bound editor puts the current record into edit mode.
+#pragma once
+
+#include <QObject>
+
+#include "dataaccess/table.h"
+
+class TDataSource : public QObject {
+  Q_OBJECT
+ public:
+  explicit TDataSource(QObject* parent = nullptr) : QObject(parent) {}
+
+  TTable* DataSet() const { return table_; }
+  void SetDataSet(TTable* table);
+  bool AutoEdit = true;
+
+  // Called by an editor before it changes a value: starts the edit when the
+  // table is browsing and AutoEdit is on; throws what TTable::Edit throws.
+  void Edit();
+
+ signals:
+  // Forwarded from the table (or raised when the table changes).
+  void ActiveChanged(bool active);
+  void RecordChanged(int recno);
+  void DataChanged();
+  void RecordsChanged();
+  void StateChanged(TDataSetState state);
+  void UpdateRecord();
+
+ private:
+  TTable* table_ = nullptr;
+};

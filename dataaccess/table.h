@@ -1,0 +1,110 @@
+// The table component: one Paradox table over the storage engine, with a
+// current record, browse/edit/insert states and field objects.
+//
+// Records are read lazily through a small cache around what is being shown,
+// so a table of a million records opens and scrolls like one of ten.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QByteArray>
+#include <memory>
+#include <vector>
+
+#include "dataaccess/field.h"
+#include "dataaccess/field_defs.h"
+
+namespace paradox { class Table; }
+
+enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
+enum TTableType { ttDefault, ttParadox };
+
+class TTable : public QObject {
+  Q_OBJECT
+ public:
+  explicit TTable(QObject* parent = nullptr);
+  ~TTable() override;
+
+  TTableType TableType = ttParadox;
+
+  // Opening raises EDatabaseError when the file is missing, not a table,
+  // locked by another writer, or encrypted. Closing drops an unposted edit
+  // (callers that must keep it post first).
+  bool Active() const;
+  void SetActive(bool active);
+  void Open() { SetActive(true); }
+  void Close() { SetActive(false); }
+
+  // A relative TableName is resolved against DatabaseName.
+  QString DatabaseName() const { return database_name_; }
+  void SetDatabaseName(const QString& name) { database_name_ = name; }
+  QString TableName() const { return table_name_; }
+  void SetTableName(const QString& name) { table_name_ = name; }
+
+  int RecordCount() const;
+  TFieldDefs& FieldDefs() { return field_defs_; }
+  const TFieldDefs& FieldDefs() const { return field_defs_; }
+  int FieldCount() const { return static_cast<int>(fields_.size()); }
+  TField* Fields(int index) const { return fields_.at(index).get(); }
+  TField* FindField(const QString& name) const;   // nullptr when absent
+  TField* FieldByName(const QString& name) const; // throws "Field 'X' not found"
+
+  // Current record, from 0; -1 when there is none.
+  int RecNo() const { return recno_; }
+  void MoveTo(int recno);  // posts a modified record first, as any move does
+  void First();
+  void Last();
+  void Next();
+  void Prior();
+
+  TDataSetState State() const { return state_; }
+  bool Modified() const;
+  bool CanModify() const;
+
+  // "Cannot perform this operation on a closed dataset" when closed;
+  // "Cannot modify a read-only dataset" when the table cannot be written.
+  // On a table without records Edit starts a new record (Append).
+  void Edit();
+  void Append();
+  void Post();
+  void Cancel();
+  // Deletes the current record.
+  void Delete();
+
+  // For grids: the display text of a field in any record, without moving.
+  QString CellText(int recno, int field) const;
+
+  // Internal to the data-access layer: field values of the current record.
+  QByteArray FieldBytes(int field) const;
+  bool FieldIsNull(int field) const;
+  QString FieldText(int field, int recno = -1) const;
+  void SetFieldBytes(int field, const QByteArray& bytes);
+  void SetFieldText(int field, const QString& text);
+  void ClearField(int field);
+  paradox::Table* Engine() const { return engine_.get(); }
+
+ signals:
+  // Opened or closed: the field list and record count may have changed.
+  void ActiveChanged(bool active);
+  // The current record moved to another one.
+  void RecordChanged(int recno);
+  // Values of the current record changed (edit, post, cancel).
+  void DataChanged();
+  // Records were added or removed.
+  void RecordsChanged();
+  void StateChanged(TDataSetState state);
+  // Raised before a post or a move, so bound editors can put their text
+  // into the record (TDBMemo's pending text).
+  void UpdateRecord();
+
+ private:
+  struct Impl;
+  std::unique_ptr<paradox::Table> engine_;
+  std::unique_ptr<Impl> impl_;
+  QString database_name_;
+  QString table_name_;
+  TFieldDefs field_defs_;
+  std::vector<std::unique_ptr<TField>> fields_;
+  int recno_ = -1;
+  TDataSetState state_ = dsInactive;
+};

@@ -1,0 +1,107 @@
+// A Paradox table (.DB with its .MB, .PX and secondary indexes).
+//
+// Opening reads only the header and the block headers (the block directory);
+// a record is read and decoded when asked for, so opening and reading record N
+// cost the same on a table of ten records and of ten million.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "paradox/codepage.h"
+#include "paradox/field.h"
+#include "paradox/status.h"
+#include "paradox/value.h"
+
+namespace paradox {
+
+struct TableInfo {
+  uint8_t version_byte = 0;   // header 0x39
+  std::string version;        // "3.0", "3.5", "4.0", "5.0", "7.0"
+  uint8_t file_type = 0;      // 0 keyed .DB, 2 unkeyed .DB
+  bool keyed = false;
+  uint16_t key_fields = 0;
+  uint16_t code_page = 0;     // as stored in the header (0 = not stored)
+  uint16_t used_code_page = 0;  // the one text is decoded with
+  uint8_t sort_order = 0;
+  std::string sort_order_name;  // "ascii", "ANSII850", ... (empty when absent)
+  uint32_t block_size = 0;
+  uint16_t header_size = 0;
+  uint16_t record_size = 0;
+  uint32_t num_records = 0;
+  bool encrypted = false;
+  bool write_protected = false;
+  std::string table_name;     // the name stored in the header, for display
+};
+
+struct OpenOptions {
+  // Ask for write access. When the file or its folder cannot be written the
+  // table still opens, read-only (Table::writable() tells which).
+  bool writable = false;
+  // Decode text with this code page instead of the header's (0 = header's).
+  uint16_t code_page = 0;
+};
+
+// One field of a record being written. For BLOB fields `bytes` is the whole
+// value (empty = no value); for every other field it is the field's raw,
+// already-encoded bytes, exactly `Field::width` long.
+struct FieldUpdate {
+  int field = 0;
+  std::string bytes;
+};
+
+class Table {
+ public:
+  // Opens `path` (the .DB). Companion files are found next to it, with the
+  // same base name, in either letter case (.MB/.mb, .PX/.px, ...).
+  static Status Open(const std::string& path, const OpenOptions& options,
+                     std::unique_ptr<Table>* table);
+
+  virtual ~Table();
+
+  virtual const TableInfo& info() const = 0;
+  virtual const std::vector<Field>& fields() const = 0;
+  // Case-insensitive (ASCII and the code page's letters); first match; -1 if none.
+  virtual int FieldIndex(std::string_view utf8_name) const = 0;
+  virtual const CodePage& code_page() const = 0;
+  virtual uint64_t record_count() const = 0;
+  virtual bool writable() const = 0;
+
+  // Raw bytes of record `index` (0-based, chain order), record_size long.
+  virtual Status ReadRecord(uint64_t index, std::string* record) const = 0;
+  // Decodes one field of a record returned by ReadRecord. Never reads the .MB.
+  virtual Status DecodeValue(const std::string& record, int field, Value* value) const = 0;
+  // The exact bytes of a BLOB value (leader or .MB). A missing or damaged
+  // .MB fails this call only.
+  virtual Status ReadBlob(const std::string& record, int field, std::string* bytes) const = 0;
+
+  // --- Write path (table opened writable) ---
+  // Replaces fields of one record: new BLOB data first, then the record, then
+  // the old BLOB space is freed. Fields not listed are not touched.
+  virtual Status UpdateRecord(uint64_t index, const std::vector<FieldUpdate>& updates) = 0;
+  virtual Status DeleteRecord(uint64_t index) = 0;
+  // Adds a record whose unlisted fields are empty (NULL).
+  virtual Status AppendRecord(const std::vector<FieldUpdate>& values) = 0;
+};
+
+// --- Creating tables (tests, benchmarks, demo tables) ---
+struct FieldSpec {
+  std::string name;  // UTF-8, encoded with the table's code page
+  FieldType type = FieldType::kAlpha;
+  uint8_t size = 0;  // Alpha/Bytes: width; BLOBs: leader + 10; BCD: scale; others: 0 = natural
+};
+
+struct TableSpec {
+  std::vector<FieldSpec> fields;
+  uint16_t key_fields = 0;     // leading fields forming the primary key
+  uint16_t code_page = 1252;
+  uint8_t version_byte = 0x0C;  // 7.x
+  uint32_t block_size = 4096;
+};
+
+Status CreateTable(const std::string& path, const TableSpec& spec);
+
+}  // namespace paradox
