@@ -1,0 +1,50 @@
+// The application object: its title, the error box every escaped error goes
+// through, and the modal questions. Tests replace the modal parts with hooks.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <exception>
+#include <functional>
+#include <utility>
+
+class TOpenDialog;
+
+class TApplication : public QObject {
+  Q_OBJECT
+ public:
+  explicit TApplication(QObject* parent = nullptr) : QObject(parent) {}
+
+  QString Title;
+
+  // The error box: error icon, OK button, title = Title, text = ErrorText(message).
+  void ShowException(const QString& message);
+  // Shows the error box for whatever `e` is (EDatabaseError, std::exception, other).
+  void HandleException(std::exception_ptr e);
+  // Runs an event handler; an error that escapes it ends it and is shown in
+  // the error box. Nothing propagates into Qt.
+  template <typename F>
+  void Guard(F&& handler) noexcept {
+    try {
+      std::forward<F>(handler)();
+    } catch (...) {
+      HandleException(std::current_exception());
+    }
+  }
+
+  // A period is appended when the last character sorts after '.' (letters,
+  // digits); a final period, closing parenthesis or exclamation mark stays.
+  static QString ErrorText(const QString& message);
+
+  // OK/Cancel question with the application title; true on OK.
+  bool Confirm(const QString& question);
+
+  // Test seams. When set, they replace the modal boxes and choosers.
+  std::function<void(const QString& title, const QString& text)> ErrorBoxHook;
+  std::function<bool(const QString& question)> ConfirmHook;
+  // Returns the file the user would confirm, or an empty string to cancel.
+  std::function<QString(TOpenDialog& dialog)> ChooseFileHook;
+};
+
+// The application object, created at start-up (and by tests).
+extern TApplication* Application;
