@@ -1,0 +1,65 @@
+#include "tests/support/samples.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace testing_support {
+
+std::string SamplePath(const std::string& relative) {
+  std::vector<std::string> roots;
+  if (const char* env = std::getenv("LORVANE_SAMPLES")) roots.push_back(env);
+#ifdef LORVANE_SAMPLES_DIR
+  roots.push_back(LORVANE_SAMPLES_DIR);
+#endif
+  roots.push_back("/work/shared/samples");
+  for (const auto& root : roots) {
+    fs::path p = fs::path(root) / relative;
+    std::error_code ec;
+    if (fs::is_regular_file(p, ec)) return p.string();
+  }
+  return "";
+}
+
+TempDir::TempDir() {
+  std::string tmpl = (fs::temp_directory_path() / "lorvane-test-XXXXXX").string();
+  if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+std::string CopyTable(const std::string& db_path, const std::string& dir) {
+  fs::path src(db_path);
+  std::string stem = src.stem().string();
+  std::string copied;
+  for (const auto& entry : fs::directory_iterator(src.parent_path())) {
+    if (!entry.is_regular_file() || entry.path().stem().string() != stem) continue;
+    fs::path dest = fs::path(dir) / entry.path().filename();
+    fs::copy_file(entry.path(), dest, fs::copy_options::overwrite_existing);
+    fs::permissions(dest, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
+    if (entry.path() == src) copied = dest.string();
+  }
+  return copied;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace testing_support

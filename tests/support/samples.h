@@ -1,0 +1,39 @@
+// Finding the read-only sample tables and working on copies of them.
+#pragma once
+
+#include <string>
+
+namespace testing_support {
+
+// Full path of a sample file given relative to the samples folder
+// ("rparadox/extdata/biolife.db"), or "" when the samples are not here.
+std::string SamplePath(const std::string& relative);
+
+// A fresh temporary folder, removed with everything in it on destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Copies a table's .DB and every companion file (same base name, any
+// extension) into `dir`, writable. Returns the path of the copied .DB.
+std::string CopyTable(const std::string& db_path, const std::string& dir);
+
+// Whole-file helpers for tests.
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+}  // namespace testing_support
+
+// Skips the current test when a sample is missing.
+#define REQUIRE_SAMPLE(var, relative)                                  \
+  const std::string var = ::testing_support::SamplePath(relative);     \
+  if (var.empty()) GTEST_SKIP() << "sample not found: " << (relative)
