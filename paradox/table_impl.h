@@ -1,0 +1,85 @@
+// The concrete Table: a parsed header, the field list, the block directory
+// and the open files. Reading lives in table_impl.cc, writing in
+// table_write.cc.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "paradox/block_directory.h"
+#include "paradox/blob_file.h"
+#include "paradox/codepage.h"
+#include "paradox/file.h"
+#include "paradox/header.h"
+#include "paradox/table.h"
+
+namespace paradox {
+
+class TableImpl : public Table {
+ public:
+  // Opens `path` through `fs` (tests and the fuzzer pass an in-memory one).
+  static Status Open(FileSystem* fs, const std::string& path, const OpenOptions& options,
+                     std::unique_ptr<TableImpl>* table);
+
+  ~TableImpl() override;
+
+  const TableInfo& info() const override { return info_; }
+  const std::vector<Field>& fields() const override { return fields_; }
+  int FieldIndex(std::string_view utf8_name) const override;
+  const CodePage& code_page() const override { return *code_page_; }
+  uint64_t record_count() const override { return directory_.record_count(); }
+  bool writable() const override { return writable_; }
+
+  Status ReadRecord(uint64_t index, std::string* record) const override;
+  Status DecodeValue(const std::string& record, int field, Value* value) const override;
+  Status ReadBlob(const std::string& record, int field, std::string* bytes) const override;
+
+  Status UpdateRecord(uint64_t index, const std::vector<FieldUpdate>& updates) override;
+  Status DeleteRecord(uint64_t index) override;
+  Status AppendRecord(const std::vector<FieldUpdate>& values) override;
+
+  // --- for the write path and tools ---
+  FileSystem* file_system() const { return fs_; }
+  const std::string& path() const { return path_; }
+  const TableHeader& header() const { return header_; }
+  const BlockDirectory& directory() const { return directory_; }
+  File* db_file() const { return db_file_.get(); }
+  uint64_t db_size() const { return db_size_; }
+  // The .MB, or nullptr with the reason in mb_status().
+  BlobFile* blob_file() const { return blob_file_.get(); }
+  const Status& mb_status() const { return mb_status_; }
+  const std::string& mb_path() const { return mb_path_; }
+
+  // Re-reads header and block directory after the file was changed.
+  Status Reload();
+
+ private:
+  TableImpl() = default;
+  Status Load();
+  Status OpenBlobFile();
+  void BuildFields();
+  void BuildInfo();
+
+  FileSystem* fs_ = nullptr;
+  std::string path_;
+  std::string mb_path_;
+  OpenOptions options_;
+  bool writable_ = false;
+
+  std::unique_ptr<File> db_file_;
+  uint64_t db_size_ = 0;
+  std::unique_ptr<FileLock> lock_;
+  std::unique_ptr<BlobFile> blob_file_;
+  Status mb_status_;
+
+  TableHeader header_;
+  std::vector<Field> fields_;
+  std::vector<std::string> folded_names_;  // for FieldIndex
+  BlockDirectory directory_;
+  const CodePage* code_page_ = nullptr;
+  TableInfo info_;
+};
+
+}  // namespace paradox
