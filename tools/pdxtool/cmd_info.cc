@@ -1,0 +1,51 @@
+// pdxtool info TABLE: the header facts and the field list.
+//
+// Output is "name: value" lines, then one tab-separated line per field:
+// number (from 1), name, Paradox type, its letter, bytes in the record,
+// data-access type name. Tabs because field names contain spaces.
+#include <cstdio>
+#include <string>
+
+#include "paradox/delphi_type_name.h"
+#include "tools/pdxtool/command.h"
+#include "tools/pdxtool/table_access.h"
+
+namespace pdxtool {
+
+int RunInfo(const Invocation& inv) {
+  if (inv.args.size() != 1) throw UsageError(inv.args.empty() ? "TABLE is missing" : "too many operands");
+  auto table = OpenTableOrThrow(inv.args[0], inv);
+  const paradox::TableInfo& info = table->info();
+  const auto& fields = table->fields();
+
+  std::string out;
+  auto line = [&out](const std::string& name, const std::string& value) {
+    out += name + ": " + value + "\n";
+  };
+  line("version", info.version);
+  std::string cp = std::to_string(info.code_page);
+  if (info.used_code_page != info.code_page)
+    cp += " (text read as " + std::to_string(info.used_code_page) + ")";
+  line("code page", cp);
+  if (!info.sort_order_name.empty()) line("sort order", info.sort_order_name);
+  line("records", std::to_string(table->record_count()));
+  line("block size", std::to_string(info.block_size));
+  line("keyed", info.keyed ? "yes" : "no");
+  std::string keys = std::to_string(info.key_fields);
+  for (size_t i = 0; i < info.key_fields && i < fields.size(); ++i)
+    keys += (i == 0 ? " (" : ", ") + fields[i].name;
+  if (info.key_fields > 0) keys += ")";
+  line("key fields", keys);
+  line("encrypted", info.encrypted ? "yes" : "no");
+  line("fields", std::to_string(fields.size()));
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const paradox::Field& f = fields[i];
+    out += std::to_string(i + 1) + "\t" + f.name + "\t" + paradox::FieldTypeName(f.type) + "\t" +
+           paradox::FieldTypeLetter(f.type) + "\t" + std::to_string(f.width) + "\t" +
+           paradox::DelphiTypeName(f.type) + "\n";
+  }
+  WriteStdout(out);
+  return kExitOk;
+}
+
+}  // namespace pdxtool

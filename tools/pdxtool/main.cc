@@ -1,0 +1,109 @@
+// pdxtool: a command-line companion to the Paradox engine, for scripts and tests.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/pdxtool/command.h"
+
+namespace pdxtool {
+namespace {
+
+// New commands go here, and nowhere else.
+const Command kCommands[] = {
+    {"info", "TABLE", "version, code page, counts and the field list", RunInfo},
+    {"dump", "TABLE [--blobs]", "every record as one JSON object per line", RunDump},
+    {"blob", "TABLE RECNO FIELD", "the raw bytes of one BLOB value (RECNO from 1)", RunBlob},
+};
+
+const Command* FindCommand(std::string_view name) {
+  for (const Command& c : kCommands)
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
+void PrintUsage(FILE* out) {
+  std::fprintf(out, "usage: pdxtool [--codepage N] COMMAND ARGS...\n\ncommands:\n");
+  for (const Command& c : kCommands)
+    std::fprintf(out, "  pdxtool %s %s\n      %s\n", c.name, c.usage, c.summary);
+  std::fprintf(out,
+               "\noptions:\n"
+               "  --codepage N   read text with code page N instead of the table's own\n");
+}
+
+int Usage(const std::string& message, const Command* command) {
+  std::fprintf(stderr, "pdxtool: %s\n", message.c_str());
+  if (command != nullptr)
+    std::fprintf(stderr, "usage: pdxtool %s %s\n", command->name, command->usage);
+  else
+    PrintUsage(stderr);
+  return kExitUsage;
+}
+
+// Parses a code page number: decimal digits only, 1 to 65535.
+bool ParseCodePage(const std::string& text, uint16_t* out) {
+  if (text.empty() || text.size() > 5) return false;
+  unsigned long n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + static_cast<unsigned long>(c - '0');
+  }
+  if (n == 0 || n > 65535) return false;
+  *out = static_cast<uint16_t>(n);
+  return true;
+}
+
+int Main(int argc, char** argv) {
+  Invocation inv;
+  std::string command_name;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    std::string value;
+    if (arg == "--codepage") {
+      if (i + 1 >= argc) return Usage("--codepage needs a number", nullptr);
+      value = argv[++i];
+    } else if (arg.rfind("--codepage=", 0) == 0) {
+      value = arg.substr(std::strlen("--codepage="));
+    } else if (command_name.empty() && (arg == "--help" || arg == "-h" || arg == "help")) {
+      PrintUsage(stdout);
+      return kExitOk;
+    } else if (command_name.empty()) {
+      if (!arg.empty() && arg[0] == '-') return Usage("unknown option " + arg, nullptr);
+      command_name = arg;
+      continue;
+    } else {
+      inv.args.push_back(arg);
+      continue;
+    }
+    if (!ParseCodePage(value, &inv.code_page))
+      return Usage("--codepage needs a number from 1 to 65535, not '" + value + "'", nullptr);
+  }
+  if (command_name.empty()) return Usage("no command given", nullptr);
+  const Command* command = FindCommand(command_name);
+  if (command == nullptr) return Usage("unknown command '" + command_name + "'", nullptr);
+
+  try {
+    int rc = command->run(inv);
+    if (std::fflush(stdout) != 0) throw ToolError(std::string("writing output: ") + std::strerror(errno));
+    return rc;
+  } catch (const UsageError& e) {
+    return Usage(e.what(), command);
+  } catch (const ToolError& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "pdxtool: %s\n", e.what());
+    return kExitError;
+  } catch (const std::exception& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "pdxtool: %s\n", e.what());
+    return kExitError;
+  }
+}
+
+}  // namespace
+}  // namespace pdxtool
+
+int main(int argc, char** argv) { return pdxtool::Main(argc, argv); }

@@ -1,0 +1,47 @@
+#include "tools/pdxtool/table_access.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace pdxtool {
+
+std::unique_ptr<paradox::Table> OpenTableOrThrow(const std::string& path, const Invocation& inv,
+                                                 bool writable) {
+  if (inv.code_page != 0 && paradox::CodePage::Find(inv.code_page) == nullptr)
+    throw ToolError("code page " + std::to_string(inv.code_page) + " is not known");
+  paradox::OpenOptions options;
+  options.writable = writable;
+  options.code_page = inv.code_page;
+  std::unique_ptr<paradox::Table> table;
+  paradox::Status s = paradox::Table::Open(path, options, &table);
+  if (!s.ok()) throw ToolError(s.message());
+  return table;
+}
+
+uint64_t RecordIndexOrThrow(const paradox::Table& table, const std::string& recno) {
+  uint64_t n = 0;
+  if (recno.empty() || recno.size() > 18) throw UsageError("RECNO must be a record number, not '" + recno + "'");
+  for (char c : recno) {
+    if (c < '0' || c > '9') throw UsageError("RECNO must be a record number, not '" + recno + "'");
+    n = n * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (n == 0) throw UsageError("RECNO counts from 1");
+  if (n > table.record_count())
+    throw ToolError("record " + std::to_string(n) + " does not exist: the table has " +
+                    std::to_string(table.record_count()) + " records");
+  return n - 1;
+}
+
+int FieldIndexOrThrow(const paradox::Table& table, const std::string& name) {
+  int index = table.FieldIndex(name);
+  if (index < 0) throw ToolError("the table has no field '" + name + "'");
+  return index;
+}
+
+void WriteStdout(std::string_view bytes) {
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
+    throw ToolError(std::string("writing output: ") + std::strerror(errno));
+}
+
+}  // namespace pdxtool

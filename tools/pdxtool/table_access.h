@@ -1,0 +1,29 @@
+// Opening tables and resolving record and field operands, shared by commands.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "paradox/table.h"
+#include "tools/pdxtool/command.h"
+
+namespace pdxtool {
+
+// Opens `path` with the invocation's code page; throws ToolError with the
+// engine's message when the table cannot be opened.
+std::unique_ptr<paradox::Table> OpenTableOrThrow(const std::string& path, const Invocation& inv,
+                                                 bool writable = false);
+
+// 0-based index of a 1-based record number operand. Not a number: UsageError;
+// past the table's end: ToolError.
+uint64_t RecordIndexOrThrow(const paradox::Table& table, const std::string& recno);
+
+// Index of the field named `name` (case-insensitive); ToolError when none.
+int FieldIndexOrThrow(const paradox::Table& table, const std::string& name);
+
+// Writes bytes to standard output as they are; ToolError when that fails.
+void WriteStdout(std::string_view bytes);
+
+}  // namespace pdxtool
