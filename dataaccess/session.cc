@@ -1,0 +1,34 @@
+#include "dataaccess/session.h"
+
+#include <string>
+#include <vector>
+
+#include "dataaccess/database_error.h"
+#include "paradox/alias_config.h"
+
+TSession Session;
+
+namespace {
+
+// Read on every call: the configuration is small, and an edit to it takes
+// effect without restarting the program.
+paradox::AliasConfig LoadConfigOrRaise() {
+  paradox::AliasConfig config;
+  paradox::Status s = paradox::AliasConfig::LoadDefault(&config);
+  if (!s.ok()) throw EDatabaseError(QString::fromStdString(s.message()));
+  return config;
+}
+
+}  // namespace
+
+bool TSession::IsAlias(const QString& name) {
+  return LoadConfigOrRaise().IsAlias(name.toStdString());
+}
+
+void TSession::GetAliasParams(const QString& name, QStringList& list) {
+  list.clear();
+  std::vector<std::string> lines;
+  paradox::Status s = LoadConfigOrRaise().Params(name.toStdString(), &lines);
+  if (!s.ok()) throw EDatabaseError(QString::fromStdString(s.message()));
+  for (const std::string& line : lines) list.append(QString::fromStdString(line));
+}
