@@ -12,7 +12,4 @@ Status TableImpl::UpdateRecord(uint64_t, const std::vector<FieldUpdate>&) { retu
 Status TableImpl::DeleteRecord(uint64_t) { return NotYet(); }
 Status TableImpl::AppendRecord(const std::vector<FieldUpdate>&) { return NotYet(); }
 
-// Creating tables belongs with the write path as well.
-Status CreateTable(const std::string&, const TableSpec&) { return NotYet(); }
-
 }  // namespace paradox
