@@ -1,0 +1,96 @@
+#include "paradox/blob_file.h"
+
+#include "paradox/coding.h"
+#include "paradox/file.h"
+
+namespace paradox {
+
+BlobDescriptor ParseBlobDescriptor(const char* field, uint32_t width) {
+  const char* d = field + width - 10;
+  BlobDescriptor b;
+  b.offset_index = GetU32LE(d);
+  b.length = GetU32LE(d + 4);
+  b.mod = GetU16LE(d + 8);
+  return b;
+}
+
+BlobFile::BlobFile(std::unique_ptr<File> file, uint64_t size, std::string name)
+    : file_(std::move(file)), size_(size), name_(std::move(name)) {}
+
+BlobFile::~BlobFile() = default;
+
+Status BlobFile::Read(const BlobDescriptor& d, std::string* out) const {
+  const uint64_t off = d.block_offset();
+  const std::string where = name_ + ": BLOB at offset " + std::to_string(off);
+  if (off == 0 || off + kMbBlockSize > size_) {
+    return Status::Corruption(where + " lies outside the file (" + std::to_string(size_) +
+                              " bytes)");
+  }
+  if (d.index() == 0xFF) {
+    char head[kMbSingleBlobData];
+    Status s = file_->ReadAt(off, sizeof head, head);
+    if (!s.ok()) return s;
+    if (GetU8(head) != kMbSingleBlob) {
+      return Status::Corruption(where + " is not a BLOB block (type " +
+                                std::to_string(GetU8(head)) + ")");
+    }
+    const uint64_t blocks = GetU16LE(head + 1);
+    const uint32_t length = GetU32LE(head + 3);
+    const uint16_t mod = GetU16LE(head + 7);
+    if (length != d.length) {
+      return Status::Corruption(where + " holds " + std::to_string(length) +
+                                " bytes, the record expects " + std::to_string(d.length));
+    }
+    if (mod != d.mod) {
+      return Status::Corruption(where + " has modification number " + std::to_string(mod) +
+                                ", the record expects " + std::to_string(d.mod));
+    }
+    if (uint64_t{length} + kMbSingleBlobData > blocks * kMbBlockSize ||
+        off + kMbSingleBlobData + length > size_) {
+      return Status::Corruption(where + " runs past the end of its block or of the file");
+    }
+    out->resize(length);
+    if (length == 0) return Status::OK();
+    return file_->ReadAt(off + kMbSingleBlobData, length, out->data());
+  }
+
+  if (d.index() >= kMbSlotCount) {
+    return Status::Corruption(where + " names slot " + std::to_string(d.index()) +
+                              ", but a block has only 64");
+  }
+  char head[3];
+  Status s = file_->ReadAt(off, sizeof head, head);
+  if (!s.ok()) return s;
+  if (GetU8(head) != kMbSubAllocated) {
+    return Status::Corruption(where + " is not a sub-allocated BLOB block (type " +
+                              std::to_string(GetU8(head)) + ")");
+  }
+  char slot[5];
+  s = file_->ReadAt(off + kMbSlotTable + 5 * d.index(), sizeof slot, slot);
+  if (!s.ok()) return s;
+  const uint32_t start = uint32_t{GetU8(slot)} * 16;
+  const uint32_t chunks = GetU8(slot + 1);
+  const uint16_t mod = GetU16LE(slot + 2);
+  const uint32_t last = GetU8(slot + 4);
+  const std::string slot_where = where + " slot " + std::to_string(d.index());
+  if (start == 0) return Status::Corruption(slot_where + " is free, but the record uses it");
+  if (chunks == 0 || last == 0 || last > 16) {
+    return Status::Corruption(slot_where + " has an impossible size");
+  }
+  const uint32_t length = (chunks - 1) * 16 + last;
+  if (length != d.length) {
+    return Status::Corruption(slot_where + " holds " + std::to_string(length) +
+                              " bytes, the record expects " + std::to_string(d.length));
+  }
+  if (mod != d.mod) {
+    return Status::Corruption(slot_where + " has modification number " + std::to_string(mod) +
+                              ", the record expects " + std::to_string(d.mod));
+  }
+  if (start + length > kMbBlockSize) {
+    return Status::Corruption(slot_where + " runs past the end of its block");
+  }
+  out->resize(length);
+  return file_->ReadAt(off + start, length, out->data());
+}
+
+}  // namespace paradox

@@ -1,0 +1,76 @@
+#include "paradox/block_directory.h"
+
+#include <algorithm>
+
+#include "paradox/coding.h"
+#include "paradox/file.h"
+#include "paradox/header.h"
+
+namespace paradox {
+
+Status BlockDirectory::Build(const File& file, uint64_t file_size, const TableHeader& h) {
+  entries_.clear();
+  record_count_ = 0;
+  if (h.first_block == 0) return Status::OK();  // empty table
+
+  const uint32_t block_size = h.block_size();
+  const uint32_t capacity = (block_size - 6) / h.record_size;
+  // Blocks that start inside the file; a short final block still counts.
+  const uint64_t blocks_in_file =
+      file_size <= h.header_size ? 0 : (file_size - h.header_size + block_size - 1) / block_size;
+  // Each block is visited at most once, so a chain can be no longer than this.
+  const uint64_t max_steps = blocks_in_file;
+
+  uint32_t block = h.first_block;
+  std::vector<bool> seen(static_cast<size_t>(blocks_in_file) + 1, false);
+  while (block != 0) {
+    if (block > blocks_in_file) {
+      return Status::Corruption("Block " + std::to_string(block) +
+                                " of the chain lies past the end of the file");
+    }
+    if (seen[block] || entries_.size() >= max_steps) {
+      return Status::Corruption("The block chain loops back to block " + std::to_string(block));
+    }
+    seen[block] = true;
+    char head[6] = {0, 0, 0, 0, 0, 0};
+    const uint64_t off = h.block_offset(block);
+    const uint64_t avail = std::min<uint64_t>(6, file_size - off);
+    Status s = file.ReadAt(off, static_cast<size_t>(avail), head);
+    if (!s.ok()) return s;
+    BlockEntry e;
+    e.block = static_cast<uint16_t>(block);
+    e.next = GetU16LE(head);
+    e.prev = GetU16LE(head + 2);
+    e.add_data_size = GetS16LE(head + 4);
+    if (e.add_data_size >= 0) {
+      if (e.add_data_size % h.record_size != 0) {
+        return Status::Corruption("Block " + std::to_string(block) +
+                                  " has a record offset that is not a multiple of the record size");
+      }
+      uint32_t count = static_cast<uint32_t>(e.add_data_size) / h.record_size + 1;
+      if (count > capacity) {
+        return Status::Corruption("Block " + std::to_string(block) + " claims " +
+                                  std::to_string(count) + " records, more than the " +
+                                  std::to_string(capacity) + " that fit");
+      }
+      e.count = count;
+    }
+    e.first = record_count_;
+    record_count_ += e.count;
+    entries_.push_back(e);
+    block = e.next;
+  }
+  return Status::OK();
+}
+
+void BlockDirectory::Locate(uint64_t index, size_t* entry, uint32_t* slot) const {
+  // Last block whose first record is <= index, skipping empty blocks.
+  auto it = std::upper_bound(entries_.begin(), entries_.end(), index,
+                             [](uint64_t i, const BlockEntry& e) { return i < e.first; });
+  size_t k = static_cast<size_t>(it - entries_.begin()) - 1;
+  while (entries_[k].count == 0 || index >= entries_[k].first + entries_[k].count) ++k;
+  *entry = k;
+  *slot = static_cast<uint32_t>(index - entries_[k].first);
+}
+
+}  // namespace paradox

@@ -1,0 +1,220 @@
+// Opening a table and reading records, values and BLOBs.
+#include "paradox/table_impl.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "paradox/codepage_choice.h"
+#include "paradox/coding.h"
+#include "paradox/status_util.h"
+#include "paradox/utf8.h"
+#include "paradox/value_codec.h"
+
+namespace paradox {
+
+Table::~Table() = default;
+
+Status Table::Open(const std::string& path, const OpenOptions& options,
+                   std::unique_ptr<Table>* table) {
+  std::unique_ptr<TableImpl> impl;
+  Status s = TableImpl::Open(FileSystem::Default(), path, options, &impl);
+  if (s.ok()) *table = std::move(impl);
+  return s;
+}
+
+TableImpl::~TableImpl() = default;
+
+Status TableImpl::Open(FileSystem* fs, const std::string& path, const OpenOptions& options,
+                       std::unique_ptr<TableImpl>* table) {
+  std::unique_ptr<TableImpl> t(new TableImpl());
+  t->fs_ = fs;
+  t->path_ = path;
+  t->options_ = options;
+  if (!fs->Exists(path)) return Status::NotFound("Table file " + BaseName(path) + " is missing");
+
+  bool writable = options.writable && fs->CanWrite(path);
+  Status s = fs->Open(path, writable ? OpenMode::kReadWrite : OpenMode::kRead, &t->db_file_);
+  if (!s.ok() && writable) {
+    writable = false;
+    s = fs->Open(path, OpenMode::kRead, &t->db_file_);
+  }
+  if (!s.ok()) return s;
+  if (writable) {
+    // A writer must be alone; readers do not lock.
+    s = fs->Lock(path, LockKind::kExclusive, &t->lock_);
+    if (!s.ok()) return s;
+  }
+  t->writable_ = writable;
+  s = t->Load();
+  if (!s.ok()) return s;
+  if (t->header_.write_protected != 0) t->writable_ = false;
+  if (t->writable_ && t->blob_file_ != nullptr && !fs->CanWrite(t->mb_path_)) {
+    t->writable_ = false;
+  }
+  *table = std::move(t);
+  return Status::OK();
+}
+
+Status TableImpl::Reload() { return Load(); }
+
+Status TableImpl::Load() {
+  const std::string name = BaseName(path_);
+  Status s = db_file_->Size(&db_size_);
+  if (!s.ok()) return s;
+  s = ReadHeader(*db_file_, name, &header_);
+  if (!s.ok()) return s;
+  if (!header_.is_data_file()) {
+    return Status::NotATable(name + " is an index file, not a table");
+  }
+  code_page_ = CodePage::Find(ChooseCodePage(header_, options_.code_page));
+  BuildFields();
+  s = directory_.Build(*db_file_, db_size_, header_);
+  if (!s.ok()) return Annotate(s, name + ": ");
+  s = OpenBlobFile();
+  if (!s.ok()) return s;
+  BuildInfo();
+  return Status::OK();
+}
+
+Status TableImpl::OpenBlobFile() {
+  blob_file_.reset();
+  mb_status_ = Status::OK();
+  if (std::none_of(fields_.begin(), fields_.end(), [](const Field& f) { return f.is_blob(); })) {
+    return Status::OK();
+  }
+  const std::string name = BaseName(path_);
+  const size_t dot = name.find_last_of('.');
+  const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+  const bool lower = dot != std::string::npos && dot + 1 < name.size() &&
+                     name[dot + 1] >= 'a' && name[dot + 1] <= 'z';
+  const std::string mb_name = stem + (lower ? ".mb" : ".MB");
+  mb_path_ = fs_->FindSibling(path_, "MB");
+  if (mb_path_.empty()) {
+    // The table stays readable; only its BLOB values fail.
+    mb_status_ = Status::NotFound("BLOB file " + mb_name + " is missing");
+    return Status::OK();
+  }
+  std::unique_ptr<File> file;
+  Status s = fs_->Open(mb_path_, writable_ ? OpenMode::kReadWrite : OpenMode::kRead, &file);
+  if (!s.ok() && writable_) s = fs_->Open(mb_path_, OpenMode::kRead, &file);
+  uint64_t size = 0;
+  if (s.ok()) s = file->Size(&size);
+  if (!s.ok()) {
+    mb_status_ = s;
+    return Status::OK();
+  }
+  blob_file_ = std::make_unique<BlobFile>(std::move(file), size, BaseName(mb_path_));
+  return Status::OK();
+}
+
+void TableImpl::BuildFields() {
+  fields_.clear();
+  folded_names_.clear();
+  uint32_t offset = 0;
+  for (size_t i = 0; i < header_.field_descriptors.size(); ++i) {
+    const FieldDescriptor& d = header_.field_descriptors[i];
+    Field f;
+    f.type = static_cast<FieldType>(d.type);
+    f.size = d.size;
+    f.width = f.type == FieldType::kBcd ? 17 : d.size;
+    f.offset = offset;
+    offset += f.width;
+    if (i < header_.field_names.size()) f.raw_name = header_.field_names[i];
+    f.name = code_page_->ToUtf8(f.raw_name);
+    folded_names_.push_back(FoldUtf8(f.name));
+    fields_.push_back(std::move(f));
+  }
+}
+
+void TableImpl::BuildInfo() {
+  info_ = TableInfo();
+  info_.version_byte = header_.file_version;
+  info_.version = header_.version_name();
+  info_.file_type = header_.file_type;
+  info_.keyed = header_.keyed();
+  info_.key_fields = header_.key_fields;
+  info_.code_page = header_.code_page;
+  info_.used_code_page = code_page_->number();
+  info_.sort_order = header_.sort_order;
+  info_.sort_order_name = header_.sort_order_name;
+  info_.block_size = header_.block_size();
+  info_.header_size = header_.header_size;
+  info_.record_size = header_.record_size;
+  // As stored; record_count() is what the block chain holds.
+  info_.num_records = header_.num_records;
+  info_.encrypted = header_.encrypted();
+  info_.write_protected = header_.write_protected != 0;
+  info_.table_name = code_page_->ToUtf8(header_.table_name);
+}
+
+int TableImpl::FieldIndex(std::string_view utf8_name) const {
+  const std::string wanted = FoldUtf8(utf8_name);
+  for (size_t i = 0; i < folded_names_.size(); ++i) {
+    if (folded_names_[i] == wanted) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+Status TableImpl::ReadRecord(uint64_t index, std::string* record) const {
+  if (index >= directory_.record_count()) {
+    return Status::InvalidArgument("Record " + std::to_string(index) + " does not exist (" +
+                                   BaseName(path_) + " has " +
+                                   std::to_string(directory_.record_count()) + " records)");
+  }
+  size_t entry;
+  uint32_t slot;
+  directory_.Locate(index, &entry, &slot);
+  const BlockEntry& e = directory_.entries()[entry];
+  const uint64_t off = header_.block_offset(e.block) + 6 + uint64_t{slot} * header_.record_size;
+  record->assign(header_.record_size, '\0');
+  // A short final block reads as zeros past the end of the file.
+  const uint64_t avail =
+      off >= db_size_ ? 0 : std::min<uint64_t>(header_.record_size, db_size_ - off);
+  if (avail == 0) return Status::OK();
+  Status s = db_file_->ReadAt(off, static_cast<size_t>(avail), record->data());
+  if (!s.ok()) return s;
+  return Status::OK();
+}
+
+Status TableImpl::DecodeValue(const std::string& record, int field, Value* value) const {
+  if (field < 0 || static_cast<size_t>(field) >= fields_.size()) {
+    return Status::InvalidArgument("Field number " + std::to_string(field) + " does not exist");
+  }
+  if (record.size() != header_.record_size) {
+    return Status::InvalidArgument("Record has " + std::to_string(record.size()) +
+                                   " bytes, the table's records have " +
+                                   std::to_string(header_.record_size));
+  }
+  const Field& f = fields_[field];
+  return DecodeField(f, std::string_view(record).substr(f.offset, f.width), value);
+}
+
+Status TableImpl::ReadBlob(const std::string& record, int field, std::string* bytes) const {
+  if (field < 0 || static_cast<size_t>(field) >= fields_.size()) {
+    return Status::InvalidArgument("Field number " + std::to_string(field) + " does not exist");
+  }
+  const Field& f = fields_[field];
+  if (!f.is_blob()) return Status::InvalidArgument("Field " + f.name + " is not a BLOB field");
+  if (record.size() != header_.record_size) {
+    return Status::InvalidArgument("Record has " + std::to_string(record.size()) +
+                                   " bytes, the table's records have " +
+                                   std::to_string(header_.record_size));
+  }
+  const char* raw = record.data() + f.offset;
+  bytes->clear();
+  if (AllZero(raw, f.width)) return Status::OK();  // NULL
+  const BlobDescriptor d = ParseBlobDescriptor(raw, f.width);
+  if (d.in_leader()) {
+    if (d.length > f.leader_size()) {
+      return Status::Corruption("Field " + f.name + ": value of " + std::to_string(d.length) +
+                                " bytes has no BLOB file reference and does not fit its " +
+                                std::to_string(f.leader_size()) + "-byte leader");
+    }
+    bytes->assign(raw, d.length);
+    return Status::OK();
+  }
+  if (blob_file_ == nullptr) return mb_status_;
+  return blob_file_->Read(d, bytes);
+}
+
+}  // namespace paradox
