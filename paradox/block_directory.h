@@ -37,6 +37,16 @@ class BlockDirectory {
   // position in entries() and the record's position inside the block.
   void Locate(uint64_t index, size_t* entry, uint32_t* slot) const;
 
+  // For the write path: the chain after a change, without re-reading it.
+  void Assign(std::vector<BlockEntry> entries) {
+    entries_ = std::move(entries);
+    record_count_ = 0;
+    for (auto& e : entries_) {
+      e.first = record_count_;
+      record_count_ += e.count;
+    }
+  }
+
  private:
   std::vector<BlockEntry> entries_;
   uint64_t record_count_ = 0;
