@@ -1,0 +1,42 @@
+// A FileSystem held in memory, for tests and the fuzzer. Paths are plain
+// keys; folders are implied by the part before the last '/'.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "paradox/file.h"
+
+namespace paradox {
+
+class MemoryFileSystem : public FileSystem {
+ public:
+  MemoryFileSystem();
+  ~MemoryFileSystem() override;
+
+  // Puts a whole file in place, replacing any earlier one.
+  void SetFile(const std::string& path, std::string bytes);
+  // The current bytes of a file, or "" when there is none.
+  std::string GetFile(const std::string& path) const;
+  // Files listed here cannot be opened for writing (CanWrite is false).
+  void SetReadOnly(const std::string& path, bool read_only);
+
+  Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
+  bool Exists(const std::string& path) override;
+  bool CanWrite(const std::string& path) override;
+  Status Lock(const std::string& path, LockKind kind, std::unique_ptr<FileLock>* lock) override;
+  std::string FindSibling(const std::string& db_path, std::string_view ext) override;
+  Status Remove(const std::string& path) override;
+  Status Rename(const std::string& from, const std::string& to) override;
+  Status SyncDir(const std::string& dir) override;
+
+  struct Node;
+  struct LockState;
+
+ private:
+  std::map<std::string, std::shared_ptr<Node>> files_;
+  std::map<std::string, std::shared_ptr<LockState>> locks_;
+};
+
+}  // namespace paradox
