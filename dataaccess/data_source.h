@@ -3,6 +3,10 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "dataaccess/table.h"
 
@@ -19,6 +23,12 @@ class TDataSource : public QObject {
   // table is browsing and AutoEdit is on; throws what TTable::Edit throws.
   void Edit();
 
+  // Bound editors put their pending text into the record here, before a post
+  // or a move. Unlike the UpdateRecord signal, an exception thrown by a
+  // handler reaches TTable::Post, which then keeps the edit.
+  void AddUpdateRecordHandler(QObject* owner, std::function<void()> handler);
+  void RemoveUpdateRecordHandlers(QObject* owner);
+
  signals:
   // Forwarded from the table (or raised when the table changes).
   void ActiveChanged(bool active);
@@ -29,5 +39,7 @@ class TDataSource : public QObject {
   void UpdateRecord();
 
  private:
+  void FlushEditors();
   TTable* table_ = nullptr;
+  std::vector<std::pair<QPointer<QObject>, std::function<void()>>> editors_;
 };

@@ -24,9 +24,11 @@ class TField {
   bool IsNull() const;
   // BLOB fields: the exact bytes of the value. Bytes fields: the raw bytes.
   QByteArray AsBytes() const;
-  // Text of the value: memo and other BLOBs decoded with the table's code
-  // page, one character per byte; Bytes fields in their readable form;
-  // other fields as the grid shows them.
+  // Text of the value: memos decoded with the table's code page (line ends
+  // as stored); formatted memos: their plain text; binary values one
+  // Latin-1 character per byte (control bytes as control pictures, see
+  // binary_text.h); Bytes fields in their readable form, hex pairs such as
+  // "31 00 32" (readable_bytes.h); other fields as the grid shows them.
   QString AsString() const;
   // What the grid shows in a cell of this field for the current record.
   QString DisplayText() const;
@@ -38,6 +40,11 @@ class TField {
   void SetAsString(const QString& text);
   void SetAsBytes(const QByteArray& bytes);
   void Clear();
+
+  // Formatted memos are a binary structure: shown as their plain text, never
+  // stored from text. Graphic and OLE values are not text either.
+  bool CanEditAsText() const;
+  void CheckEditableAsText() const;  // throws the reason when it cannot
 
  private:
   TTable* table_;

@@ -8,7 +8,9 @@
 #include <QObject>
 #include <QString>
 #include <QByteArray>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "dataaccess/field.h"
@@ -72,7 +74,16 @@ class TTable : public QObject {
   void Delete();
 
   // For grids: the display text of a field in any record, without moving.
+  // Never throws: an unreadable value shows as "(error text)".
   QString CellText(int recno, int field) const;
+  // The display text of a field of the current record, edits included.
+  QString FieldDisplayText(int field) const;
+
+  // Bound editors put their pending text into the record here, before every
+  // post and move. An exception from a handler stops the post and keeps the
+  // edit (the UpdateRecord signal is raised first, for listeners that only watch).
+  void AddUpdateRecordHandler(QObject* owner, std::function<void()> handler);
+  void RemoveUpdateRecordHandlers(QObject* owner);
 
   // Internal to the data-access layer: field values of the current record.
   QByteArray FieldBytes(int field) const;
@@ -98,6 +109,19 @@ class TTable : public QObject {
   void UpdateRecord();
 
  private:
+  void CheckActive() const;
+  void CheckEditing() const;
+  void CheckBrowseMode();
+  void RunUpdateRecord();
+  void SetState(TDataSetState state);
+  const std::string& Record(int recno) const;
+  const std::string& CurrentBase() const;
+  std::string ValueOf(const std::string& record, int field) const;
+  std::string OriginalValue(int field) const;  // as the record holds it
+  std::string CurrentValue(int field) const;   // edits included
+  QString TextOfValue(int field, const std::string& value) const;
+  QString DisplayOfValue(int field, const std::string& value) const;
+
   struct Impl;
   std::unique_ptr<paradox::Table> engine_;
   std::unique_ptr<Impl> impl_;

@@ -1,0 +1,63 @@
+#include "dataaccess/blob_display.h"
+
+#include <string>
+
+#include "dataaccess/formatted_memo.h"
+#include "dataaccess/graphic_value.h"
+#include "dataaccess/memo_text.h"
+
+namespace {
+
+constexpr size_t kEnoughForALine = 200;
+
+QString SizeText(const char* kind, uint64_t length) {
+  return QString("(%1, %2 bytes)").arg(kind).arg(length);
+}
+
+}  // namespace
+
+QString GraphicDisplayText(std::string_view bmp_head, uint64_t length) {
+  int width = 0, height = 0;
+  if (!BmpSize(bmp_head, &width, &height)) return SizeText("Graphic", length);
+  return QString("(Graphic %1×%2, %3 bytes)").arg(width).arg(height).arg(length);
+}
+
+bool BlobDisplayText(paradox::FieldType type, std::string_view head, uint64_t length,
+                     const paradox::CodePage& code_page, QString* text) {
+  using paradox::FieldType;
+  const bool whole = head.size() >= length;
+  if (length == 0) {
+    *text = QString();
+    return true;
+  }
+  switch (type) {
+    case FieldType::kMemo: {
+      if (!whole && head.size() < kEnoughForALine &&
+          head.find_first_of("\r\n") == std::string_view::npos) {
+        return false;
+      }
+      QString line = FirstLine(MemoText(std::string(head), code_page));
+      if (!whole && !line.endsWith(QStringLiteral("…"))) line += QStringLiteral("…");
+      *text = line;
+      return true;
+    }
+    case FieldType::kFmtMemo: {
+      if (!whole) return false;
+      std::string plain;
+      std::string value(head);
+      *text = FirstLine(MemoText(FormattedMemoPlainText(value, &plain) ? plain : value, code_page));
+      return true;
+    }
+    case FieldType::kGraphic: {
+      if (!whole) return false;
+      *text = GraphicDisplayText(GraphicBmpPart(head), length);
+      return true;
+    }
+    case FieldType::kOle:
+      *text = SizeText("OLE", length);
+      return true;
+    default:
+      *text = SizeText("Binary", length);
+      return true;
+  }
+}

@@ -1,0 +1,24 @@
+// Memo (M) values: text in the table's code page. The editor works with "\n"
+// line ends; stored values keep their own convention (most use CR LF).
+#pragma once
+
+#include <QString>
+#include <string>
+
+#include "paradox/codepage.h"
+
+// Decodes every byte; undefined bytes map to code points that encode back.
+QString MemoText(const std::string& bytes, const paradox::CodePage& code_page);
+
+// CR LF and lone CR become "\n".
+QString NormalizeLineEnds(const QString& text);
+
+// Encodes editor text for a memo that now holds `original`: line ends follow
+// the original (CR LF when it used CR LF, had no line end or was empty; LF or
+// CR when it used those); characters without a mapping take the code page's
+// best fit; a character with none throws EDatabaseError naming the field.
+std::string EncodeMemoText(const QString& text, const std::string& original,
+                           const paradox::CodePage& code_page, const QString& field_name);
+
+// The first line, shortened for a grid cell.
+QString FirstLine(const QString& text);
