@@ -1,0 +1,43 @@
+#include "controls/application.h"
+
+#include <QMessageBox>
+
+#include "dataaccess/database_error.h"
+
+TApplication* Application = nullptr;
+
+void TApplication::ShowException(const QString& message) {
+  const QString text = ErrorText(message);
+  if (ErrorBoxHook) {
+    ErrorBoxHook(Title, text);
+    return;
+  }
+  QMessageBox box(QMessageBox::Critical, Title, text, QMessageBox::Ok);
+  box.exec();
+}
+
+void TApplication::HandleException(std::exception_ptr e) {
+  QString message;
+  try {
+    std::rethrow_exception(e);
+  } catch (const EDatabaseError& error) {
+    message = error.Message();
+  } catch (const std::exception& error) {
+    message = QString::fromUtf8(error.what());
+  } catch (...) {
+    message = QStringLiteral("Unknown error");
+  }
+  ShowException(message);
+}
+
+QString TApplication::ErrorText(const QString& message) {
+  if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');
+  return message;
+}
+
+bool TApplication::Confirm(const QString& question) {
+  if (ConfirmHook) return ConfirmHook(question);
+  QMessageBox box(QMessageBox::Question, Title, question, QMessageBox::Ok | QMessageBox::Cancel);
+  box.setDefaultButton(QMessageBox::Ok);
+  return box.exec() == QMessageBox::Ok;
+}

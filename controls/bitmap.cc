@@ -1,0 +1,47 @@
+#include "controls/bitmap.h"
+
+#include <QFile>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kFileHeaderSize = 14;
+
+[[noreturn]] void Fail(const char* message) { throw std::runtime_error(message); }
+
+}  // namespace
+
+void TBitmap::LoadFromFile(const QString& fileName) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly))
+    throw std::runtime_error(
+        QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()).toStdString());
+  LoadFromBytes(file.readAll());
+}
+
+void TBitmap::LoadFromBytes(const QByteArray& bytes) {
+  if (bytes.isEmpty()) {
+    bytes_.clear();
+    image_ = QImage();
+    return;
+  }
+  if (bytes.size() < kFileHeaderSize) Fail("Stream read error");
+  if (!bytes.startsWith("BM")) Fail("Bitmap image is not valid");
+  QImage image = QImage::fromData(bytes, "BMP");
+  if (image.isNull()) Fail("Bitmap image is not valid");
+  bytes_ = bytes;
+  image_ = std::move(image);
+}
+
+QByteArray TBitmap::GraphicValue() const {
+  if (bytes_.isEmpty()) return {};
+  QByteArray value;
+  value.reserve(8 + bytes_.size());
+  const quint32 size = static_cast<quint32>(bytes_.size());
+  const char header[8] = {1, 0, 0, 1,
+                          static_cast<char>(size & 0xFF), static_cast<char>((size >> 8) & 0xFF),
+                          static_cast<char>((size >> 16) & 0xFF), static_cast<char>((size >> 24) & 0xFF)};
+  value.append(header, 8);
+  value.append(bytes_);
+  return value;
+}

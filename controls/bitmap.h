@@ -1,0 +1,30 @@
+// A Windows bitmap read from a BMP file. The file's bytes are kept as they
+// are, so storing the picture stores exactly the file that was chosen.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+class TBitmap {
+ public:
+  // Throws std::runtime_error: "Bitmap image is not valid" when the file is
+  // not a BMP, "Stream read error" when it is shorter than the BMP file
+  // header. An empty file gives an empty picture.
+  void LoadFromFile(const QString& fileName);
+  // Same rules for bytes already in memory.
+  void LoadFromBytes(const QByteArray& bytes);
+
+  bool Empty() const { return bytes_.isEmpty(); }
+  const QByteArray& Bytes() const { return bytes_; }
+  const QImage& Image() const { return image_; }
+
+  // The value of a graphic field holding this picture: the 8-byte graphic
+  // header (count 1, type 0x0100, size) followed by the BMP file. Empty when
+  // the picture is empty.
+  QByteArray GraphicValue() const;
+
+ private:
+  QByteArray bytes_;
+  QImage image_;
+};

@@ -1,0 +1,73 @@
+#include "controls/open_dialog.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include "controls/application.h"
+#include "controls/event.h"
+
+namespace {
+
+// Runs the can-close event while the dialog is still on screen.
+class ConfirmingFileDialog : public QFileDialog {
+ public:
+  ConfirmingFileDialog(QWidget* parent, TOpenDialog* owner) : QFileDialog(parent), owner_(owner) {}
+
+  void accept() override {
+    const QStringList files = selectedFiles();
+    // A directory typed into the name box is entered, not confirmed.
+    if (files.isEmpty() || QFileInfo(files.first()).isDir()) {
+      QFileDialog::accept();
+      return;
+    }
+    if (owner_->Confirm(files.first())) QFileDialog::accept();
+  }
+
+ private:
+  TOpenDialog* owner_;
+};
+
+}  // namespace
+
+QString TOpenDialog::StoredDir(const QString& dir) {
+  if (dir.size() > 1 && (dir.endsWith(QLatin1Char('\\')) || dir.endsWith(QLatin1Char('/'))) &&
+      dir.at(dir.size() - 2) != QLatin1Char(':'))
+    return dir.left(dir.size() - 1);
+  return dir;
+}
+
+QStringList TOpenDialog::NameFilters() const {
+  QStringList result;
+  const QStringList parts = Filter.split(QLatin1Char('|'));
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (QString& p : patterns) p = p.trimmed();
+    result << QStringLiteral("%1 (%2)").arg(parts[i], patterns.join(QLatin1Char(' ')));
+  }
+  return result;
+}
+
+bool TOpenDialog::Confirm(const QString& fileName) {
+  FileName = fileName;
+  bool can_close = true;
+  if (OnCanClose) RaiseEvent([&] { OnCanClose(can_close); });
+  return can_close;
+}
+
+bool TOpenDialog::Execute() {
+  if (Application && Application->ChooseFileHook) {
+    const QString chosen = Application->ChooseFileHook(*this);
+    if (chosen.isEmpty()) return false;
+    return Confirm(chosen);
+  }
+  ConfirmingFileDialog dialog(QApplication::activeWindow(), this);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode((Options & ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  dialog.setNameFilters(NameFilters());
+  dialog.setSizeGripEnabled(Options & ofEnableSizing);
+  if (!Title.isEmpty()) dialog.setWindowTitle(Title);
+  if (!initial_dir_.isEmpty()) dialog.setDirectory(initial_dir_);
+  return dialog.exec() == QDialog::Accepted;
+}

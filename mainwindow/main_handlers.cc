@@ -1,0 +1,105 @@
+// The window's event handlers. Errors they raise end the handler and reach
+// the application's error box.
+#include "controls/bitmap.h"
+#include "controls/db_image.h"
+#include "controls/db_memo.h"
+#include "controls/edit.h"
+#include "controls/open_dialog.h"
+#include "controls/panel.h"
+#include "dataaccess/database_error.h"
+#include "dataaccess/table.h"
+#include "fieldtypes/field_types.h"
+#include "mainwindow/main_form.h"
+#include "tableprocs/procedures.h"
+
+namespace {
+
+constexpr TColor kBlobColumnColor = 0xFF8000;
+
+}  // namespace
+
+void TfMain::SelectEditorField(const TFieldDef& d) {
+  if (IsMemoEditType(d.DataType)) {
+    DBI->setVisible(false);
+    dbM->setVisible(true);
+    dbM->SetDataField(d.Name);
+    pMemo->SetCaption(d.Name);
+    pMemo->SetHint(GetHint(d.DataType));
+    return;
+  }
+  dbM->SetDataField(QString());
+  pMemo->SetCaption(QString());
+  pMemo->SetHint(QString());
+  DBI->setVisible(false);
+  dbM->setVisible(false);
+  if (IsGraphicType(d.DataType)) {
+    DBI->setVisible(true);
+    DBI->SetDataField(d.Name);
+    pMemo->SetCaption(d.Name);
+    pMemo->SetHint(GetHint(ftGraphic));
+  }
+}
+
+void TfMain::dbGKeyUp(int, Qt::KeyboardModifiers) {
+  TField* field = dbG->SelectedField();
+  if (!field) return;
+  SelectEditorField(T->FieldDefs()[field->Index()]);
+}
+
+void TfMain::dbGCellClick(TColumn* Column) { SelectEditorField(T->FieldDefs().Find(Column->FieldName)); }
+
+void TfMain::bOpenClick() { od->Execute(); }
+
+void TfMain::FormShow() { od->SetInitialDir(GetAliasPath(QStringLiteral("BALDUK"))); }
+
+QString TfMain::GetHint(TFieldType ft) { return FieldTypeDescription(ft); }
+
+void TfMain::dbGDrawColumnCell(const QRect&, int, TColumn* Column, TGridDrawState) {
+  const TFieldDef& d = T->FieldDefs().Find(Column->FieldName);
+  if (!IsBlobType(d.DataType)) return;
+  dbG->SetColumnColor(Column, kBlobColumnColor);
+  dbG->SetTitleColor(Column, kBlobColumnColor);
+}
+
+void TfMain::DBIClick() { od1->Execute(); }
+
+void TfMain::PostPendingEdit() {
+  if (T->Active() && (T->State() == dsEdit || T->State() == dsInsert)) T->Post();
+}
+
+void TfMain::odCanClose(bool&) {
+  // What the user typed is stored before another table replaces this one;
+  // if the table refuses it, the error shows and everything stays as it was.
+  PostPendingEdit();
+  dbM->SetDataField(QString());
+  DBI->SetDataField(QString());
+  eFile->SetText(od->FileName);
+  dbM->setVisible(false);
+  dbG->setVisible(false);
+  if (OpenTable(*T, od->FileName) && FindFirstBlobField()) ShowBlobField();
+}
+
+void TfMain::od1CanClose(bool&) {
+  TBitmap bitmap;
+  bitmap.LoadFromFile(od1->FileName);
+  const bool was_browsing = T->State() == dsBrowse;
+  T->Edit();
+  TField* field = DBI->DataField().isEmpty() ? nullptr : T->FindField(DBI->DataField());
+  if (!field) {
+    // Nothing to store the picture in: leave the record as it was.
+    if (was_browsing) T->Cancel();
+    throw EDatabaseError(QStringLiteral("No graphic field is selected"));
+  }
+  if (bitmap.Empty())
+    field->Clear();
+  else
+    field->SetAsBytes(bitmap.GraphicValue());
+  T->Post();
+}
+
+void TfMain::FormCloseQuery(bool& CanClose) {
+  // Closing would drop an unposted edit; keep the window open if it cannot be stored.
+  CanClose = false;
+  PostPendingEdit();
+  CanClose = true;
+}
