@@ -1,15 +1,635 @@
-// The write methods of TableImpl live here (records, BLOBs, header counts).
-// Until they are implemented every write fails cleanly.
+// The write methods of TableImpl: replacing field values (BLOBs included),
+// deleting and appending records, and keeping the indexes in step.
+//
+// BLOB values: new data is appended to the .MB and synced, then the record
+// is written and synced, then the old space is freed; a crash between any
+// two steps leaves the old value or the new one, at worst with leaked space.
+// Deletes and appends touch several files (.DB, .PX, .Xnn, .Ynn); they go
+// through a WriteBatch, whose journal lets the next open roll back an
+// interrupted change.
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "paradox/blob_store.h"
+#include "paradox/coding.h"
+#include "paradox/index_rebuild.h"
+#include "paradox/secondary_index.h"
+#include "paradox/status_util.h"
 #include "paradox/table_impl.h"
+#include "paradox/write_journal.h"
 
 namespace paradox {
 
 namespace {
-Status NotYet() { return Status::NotSupported("Writing tables is not supported yet"); }
+
+Status WriteRefusal(bool writable, const TableHeader& h) {
+  if (h.encrypted()) return Status::Encrypted("The table is encrypted and cannot be changed");
+  if (!writable || h.write_protected != 0)
+    return Status::ReadOnly("Cannot modify a read-only dataset");
+  return Status::OK();
+}
+
+// Types whose encoding sorts bytewise in key order.
+bool SortsBytewise(FieldType t, bool ascii_driver) {
+  switch (t) {
+    case FieldType::kShort: case FieldType::kLong: case FieldType::kAutoInc:
+    case FieldType::kDate: case FieldType::kTime: case FieldType::kNumber:
+    case FieldType::kCurrency: case FieldType::kTimestamp:
+      return true;
+    case FieldType::kAlpha:
+      return ascii_driver;
+    default:
+      return false;
+  }
+}
+
+bool AsciiDriver(const TableHeader& h) { return h.sort_order_name == "ascii"; }
+
+uint32_t KeySize(const std::vector<Field>& fields, uint16_t key_fields) {
+  uint32_t n = 0;
+  for (uint16_t i = 0; i < key_fields && i < fields.size(); ++i) n += fields[i].width;
+  return n;
+}
+
+struct Secondary {
+  std::string x_path, y_path;
+  std::unique_ptr<File> x, y;
+  uint64_t x_size = 0;
+  TableHeader xh, yh;
+  std::vector<std::string> records;
+  std::vector<int> db_fields;  // DB field of each secondary field (0-based)
+  uint32_t sec_size = 0;       // bytes of the secondary fields
+};
+
+struct IndexSet {
+  std::string px_path;
+  std::unique_ptr<File> px;
+  TableHeader pxh;
+  std::vector<Secondary> secondary;
+};
+
+Status OpenIndexFile(FileSystem* fs, const std::string& path, std::unique_ptr<File>* f,
+                     TableHeader* h, uint64_t* size) {
+  Status s = fs->Open(path, OpenMode::kReadWrite, f);
+  if (!s.ok()) return s;
+  s = (*f)->Size(size);
+  if (!s.ok()) return s;
+  s = ReadHeader(**f, BaseName(path), h);
+  return s.ok() ? s : Annotate(s, "");
+}
+
+// Opens every index of the table and checks that it can be rebuilt, before
+// anything is written.
+Status LoadIndexes(FileSystem* fs, const std::string& db_path, const TableHeader& h,
+                   const std::vector<Field>& fields, IndexSet* out) {
+  const uint32_t key_size = KeySize(fields, h.key_fields);
+  if (h.keyed()) {
+    out->px_path = fs->FindSibling(db_path, "PX");
+    if (!out->px_path.empty()) {
+      uint64_t size = 0;
+      Status s = OpenIndexFile(fs, out->px_path, &out->px, &out->pxh, &size);
+      if (!s.ok()) return Annotate(s, "Primary index: ");
+      if (out->pxh.file_type != 1 || out->pxh.record_size != key_size + 6)
+        return Status::NotSupported("Primary index " + BaseName(out->px_path) +
+                                    " does not match the table; the change is refused");
+    }
+  }
+  for (const auto& files : FindSecondaryIndexes(fs, db_path, h.num_fields)) {
+    const std::string name = BaseName(files.x_path.empty() ? files.y_path : files.x_path);
+    if (files.x_path.empty() || files.y_path.empty())
+      return Status::NotSupported("Secondary index " + name +
+                                  " lacks its partner file; the change is refused");
+    if (!h.keyed())
+      return Status::NotSupported("Secondary index " + name +
+                                  " on a table without a key cannot be maintained");
+    Secondary sec;
+    sec.x_path = files.x_path;
+    sec.y_path = files.y_path;
+    uint64_t ysize = 0;
+    Status s = OpenIndexFile(fs, sec.x_path, &sec.x, &sec.xh, &sec.x_size);
+    if (s.ok()) s = OpenIndexFile(fs, sec.y_path, &sec.y, &sec.yh, &ysize);
+    if (!s.ok()) return Annotate(s, "Secondary index: ");
+    const auto& xd = sec.xh.field_descriptors;
+    const size_t nsec = xd.size() >= size_t{h.key_fields} + 1 ? xd.size() - h.key_fields - 1 : 0;
+    bool ok = (sec.xh.file_type == 3 || sec.xh.file_type == 5 || sec.xh.file_type == 6 ||
+               sec.xh.file_type == 8) &&
+              (sec.yh.file_type == 4 || sec.yh.file_type == 7) && nsec >= 1 &&
+              xd.back().type == static_cast<uint8_t>(FieldType::kShort) &&
+              !sec.xh.encrypted();
+    uint32_t width = 0;
+    for (size_t i = 0; ok && i < xd.size(); ++i) {
+      uint32_t w = xd[i].type == static_cast<uint8_t>(FieldType::kBcd) ? 17 : xd[i].size;
+      if (i < nsec) sec.sec_size += w;
+      if (i >= nsec && i < nsec + h.key_fields) {
+        const Field& f = fields[i - nsec];
+        ok = xd[i].type == static_cast<uint8_t>(f.type) && xd[i].size == f.size;
+      }
+      width += w;
+    }
+    ok = ok && width == sec.xh.record_size && sec.yh.record_size == width - 2 + 6;
+    // Which DB fields the secondary fields copy.
+    for (size_t i = 0; ok && i < nsec; ++i) {
+      int db_field = -1;
+      if (nsec == 1 && sec.xh.index_field > 0) db_field = sec.xh.index_field - 1;
+      else if (i < sec.xh.field_ids.size()) db_field = sec.xh.field_ids[i] - 1;
+      ok = db_field >= 0 && db_field < static_cast<int>(fields.size()) &&
+           xd[i].type == static_cast<uint8_t>(fields[db_field].type) &&
+           xd[i].size == fields[db_field].size;
+      sec.db_fields.push_back(db_field);
+    }
+    if (!ok)
+      return Status::NotSupported("Secondary index " + name +
+                                  " has a layout this program cannot maintain; the change is refused");
+    s = ReadChainRecords(*sec.x, sec.x_size, sec.xh, &sec.records, nullptr);
+    if (!s.ok()) return Annotate(s, BaseName(sec.x_path) + ": ");
+    out->secondary.push_back(std::move(sec));
+  }
+  return Status::OK();
+}
+
+void SetBlk(std::string* entry, uint32_t block) {
+  PutRecordInt(entry->data() + entry->size() - 2, 2, block);
+}
+uint32_t GetBlk(const std::string& entry) {
+  return static_cast<uint32_t>(GetRecordInt(entry.data() + entry.size() - 2, 2));
+}
+
+// Queues the rebuilt .X and .Y files of one secondary index.
+Status QueueSecondary(Secondary* sec, WriteBatch* batch) {
+  std::string xfile, yfile;
+  std::vector<uint32_t> blocks;
+  Status s = BuildPackedDataFile(sec->xh, sec->records, &xfile, &blocks);
+  if (!s.ok()) return s;
+  const uint32_t key = sec->xh.record_size - 2;
+  std::vector<IndexLeaf> leaves;
+  for (size_t i = 0; i < sec->records.size(); ++i) {
+    if (leaves.empty() || leaves.back().block != blocks[i])
+      leaves.push_back({sec->records[i].substr(0, key), blocks[i], 0});
+    ++leaves.back().count;
+  }
+  s = BuildPrimaryIndexFile(sec->yh, leaves, &yfile);
+  if (!s.ok()) return s;
+  batch->Write(sec->x.get(), sec->x_path, 0, xfile);
+  batch->Resize(sec->x.get(), sec->x_path, xfile.size());
+  batch->Write(sec->y.get(), sec->y_path, 0, yfile);
+  batch->Resize(sec->y.get(), sec->y_path, yfile.size());
+  return Status::OK();
+}
+
 }  // namespace
 
-Status TableImpl::UpdateRecord(uint64_t, const std::vector<FieldUpdate>&) { return NotYet(); }
-Status TableImpl::DeleteRecord(uint64_t) { return NotYet(); }
-Status TableImpl::AppendRecord(const std::vector<FieldUpdate>&) { return NotYet(); }
+// ---------------------------------------------------------------------------
+
+Status TableImpl::UpdateRecord(uint64_t index, const std::vector<FieldUpdate>& updates) {
+  Status s = WriteRefusal(writable_, header_);
+  if (!s.ok()) return s;
+  if (index >= record_count())
+    return Status::InvalidArgument("Record " + std::to_string(index + 1) + " does not exist");
+  std::string record;
+  s = ReadRecord(index, &record);
+  if (!s.ok()) return s;
+  std::string updated = record;
+  std::vector<std::pair<int, const std::string*>> blobs;
+  for (const FieldUpdate& u : updates) {
+    if (u.field < 0 || u.field >= static_cast<int>(fields_.size()))
+      return Status::InvalidArgument("Field " + std::to_string(u.field) + " does not exist");
+    const Field& f = fields_[u.field];
+    if (f.is_blob()) {
+      blobs.push_back({u.field, &u.bytes});
+      continue;
+    }
+    if (u.bytes.size() != f.width)
+      return Status::InvalidArgument("Value of field " + f.name + " must be " +
+                                     std::to_string(f.width) + " bytes");
+    if (header_.keyed() && u.field < header_.key_fields &&
+        record.compare(f.offset, f.width, u.bytes) != 0)
+      return Status::NotSupported("Key field " + f.name + " cannot be changed");
+    updated.replace(f.offset, f.width, u.bytes);
+  }
+
+  // 1. New BLOB data and the MB header counter, synced.
+  std::vector<BlobDescriptor> old_values;
+  bool mb_grew = false;
+  for (const auto& [field, bytes] : blobs) {
+    const Field& f = fields_[field];
+    old_values.push_back(ParseBlobDescriptor(record.data() + f.offset, f.width));
+    if (!bytes->empty() && !FitsInLeader(f, *bytes)) mb_grew = true;
+  }
+  bool frees = std::any_of(old_values.begin(), old_values.end(),
+                           [](const BlobDescriptor& d) { return !d.in_leader(); });
+  std::unique_ptr<BlobStore> store;
+  if (mb_grew || frees) {
+    if (blob_file_ == nullptr) return mb_status_.ok() ? Status::NotFound("BLOB file is missing") : mb_status_;
+    store = std::make_unique<BlobStore>(blob_file_->file(), blob_file_->size());
+    s = store->Load();
+    if (!s.ok()) return Annotate(s, blob_file_->name() + ": ");
+  }
+  for (const auto& [field, bytes] : blobs) {
+    const Field& f = fields_[field];
+    BlobDescriptor d;
+    if (!bytes->empty()) {
+      if (FitsInLeader(f, *bytes)) {
+        d.length = static_cast<uint32_t>(bytes->size());
+      } else {
+        s = store->Append(*bytes, &d);
+        if (!s.ok()) return s;
+      }
+    }
+    updated.replace(f.offset, f.width, EncodeBlobField(f, *bytes, d));
+  }
+  if (mb_grew) {
+    s = store->Flush();
+    if (!s.ok()) {
+      OpenBlobFile();
+      return s;
+    }
+  }
+
+  // 2. The record, synced.
+  size_t entry;
+  uint32_t slot;
+  directory_.Locate(index, &entry, &slot);
+  const uint64_t at = header_.block_offset(directory_.entries()[entry].block) + 6 +
+                      uint64_t{slot} * header_.record_size;
+  s = db_file_->WriteAt(at, updated);
+  if (s.ok()) s = db_file_->Sync();
+  if (!s.ok()) {
+    if (mb_grew) OpenBlobFile();
+    return s;
+  }
+
+  // 3. The old values' space.
+  if (store) {
+    for (const BlobDescriptor& d : old_values) {
+      s = store->Free(d);
+      if (!s.ok()) break;
+    }
+    if (s.ok() && frees) s = store->Flush();
+  }
+  if (mb_grew || frees) OpenBlobFile();
+  return s;
+}
+
+// ---------------------------------------------------------------------------
+
+Status TableImpl::DeleteRecord(uint64_t index) {
+  Status s = WriteRefusal(writable_, header_);
+  if (!s.ok()) return s;
+  if (index >= record_count())
+    return Status::InvalidArgument("Record " + std::to_string(index + 1) + " does not exist");
+  IndexSet idx;
+  s = LoadIndexes(fs_, path_, header_, fields_, &idx);
+  if (!s.ok()) return s;
+
+  const uint32_t rs = header_.record_size;
+  const uint32_t key_size = KeySize(fields_, header_.key_fields);
+  std::vector<BlockEntry> chain = directory_.entries();
+  size_t e;
+  uint32_t slot;
+  directory_.Locate(index, &e, &slot);
+  std::map<uint32_t, std::string> rewritten;  // block -> new bytes
+  std::string block;
+  s = ReadBlock(*db_file_, db_size_, header_, chain[e].block, &block);
+  if (!s.ok()) return s;
+  const std::string deleted = block.substr(6 + size_t{slot} * rs, rs);
+  const uint32_t count = chain[e].count;
+  std::memmove(block.data() + 6 + size_t{slot} * rs, block.data() + 6 + size_t{slot + 1} * rs,
+               size_t{count - 1 - slot} * rs);
+  std::memset(block.data() + 6 + size_t{count - 1} * rs, 0, rs);
+
+  WriteBatch batch(fs_, path_);
+  std::string raw = header_.raw.substr(0, header_.header_size);
+  char* h = raw.data();
+  TableHeader nh = header_;
+  uint64_t new_size = db_size_;
+  std::map<uint32_t, uint32_t> moved;  // records that changed block, for Blk Num
+  auto free_block = [&](const BlockEntry& b) {
+    char head[6];
+    PutU16LE(head, nh.first_free_block);
+    PutU16LE(head + 2, b.prev);
+    PutS16LE(head + 4, static_cast<int16_t>(-static_cast<int32_t>(rs)));
+    batch.Write(db_file_.get(), path_, header_.block_offset(b.block), std::string(head, 6));
+    nh.first_free_block = b.block;
+    --nh.blocks_in_use;
+  };
+  if (count > 1) {
+    chain[e].count = count - 1;
+    chain[e].add_data_size = static_cast<int16_t>((count - 2) * rs);
+    PutS16LE(block.data() + 4, chain[e].add_data_size);
+    rewritten[chain[e].block] = block;
+  } else if (chain.size() == 1) {
+    // The table is empty now: header only, as the engine leaves it.
+    chain.clear();
+    nh.blocks_in_use = nh.file_blocks = nh.first_block = nh.last_block = nh.max_blocks = 0;
+    nh.first_free_block = 0;
+    new_size = header_.header_size;
+  } else if (e == 0) {
+    // The head block stays: it takes over the next block's records.
+    BlockEntry next = chain[1];
+    std::string nb;
+    s = ReadBlock(*db_file_, db_size_, header_, next.block, &nb);
+    if (!s.ok()) return s;
+    PutU16LE(nb.data() + 2, chain[0].prev);
+    rewritten[chain[0].block] = nb;
+    if (next.next != 0) {
+      char prev[2];
+      PutU16LE(prev, chain[0].block);
+      batch.Write(db_file_.get(), path_, header_.block_offset(next.next) + 2, std::string(prev, 2));
+    } else {
+      nh.last_block = chain[0].block;
+    }
+    moved[next.block] = chain[0].block;
+    chain[0].next = next.next;
+    chain[0].count = next.count;
+    chain[0].add_data_size = next.add_data_size;
+    if (chain.size() > 2) chain[2].prev = chain[0].block;
+    chain.erase(chain.begin() + 1);
+    free_block(next);
+  } else {
+    BlockEntry gone = chain[e];
+    char link[2];
+    PutU16LE(link, gone.next);
+    batch.Write(db_file_.get(), path_, header_.block_offset(chain[e - 1].block), std::string(link, 2));
+    chain[e - 1].next = gone.next;
+    if (e + 1 < chain.size()) {
+      PutU16LE(link, chain[e - 1].block);
+      batch.Write(db_file_.get(), path_, header_.block_offset(chain[e + 1].block) + 2,
+                  std::string(link, 2));
+      chain[e + 1].prev = chain[e - 1].block;
+    } else {
+      nh.last_block = chain[e - 1].block;
+    }
+    chain.erase(chain.begin() + e);
+    free_block(gone);
+  }
+  for (const auto& [b, bytes] : rewritten)
+    batch.Write(db_file_.get(), path_, header_.block_offset(b), bytes);
+  nh.num_records = header_.num_records - 1;
+  PutU32LE(h + hdr::kNumRecords, nh.num_records);
+  PutU16LE(h + hdr::kBlocksInUse, nh.blocks_in_use);
+  PutU16LE(h + hdr::kFileBlocks, nh.file_blocks);
+  PutU16LE(h + hdr::kFirstBlock, nh.first_block);
+  PutU16LE(h + hdr::kLastBlock, nh.last_block);
+  PutU16LE(h + hdr::kMaxBlocks, nh.max_blocks);
+  PutU16LE(h + hdr::kFirstFreeBlock, nh.first_free_block);
+  batch.Write(db_file_.get(), path_, 0, raw);
+  if (new_size != db_size_) batch.Resize(db_file_.get(), path_, new_size);
+
+  // Indexes, rebuilt from the new chain.
+  if (idx.px) {
+    std::vector<IndexLeaf> leaves;
+    for (const BlockEntry& b : chain) {
+      if (b.count == 0) continue;
+      IndexLeaf leaf{std::string(key_size, '\0'), b.block, b.count};
+      auto it = rewritten.find(b.block);
+      if (it != rewritten.end()) {
+        leaf.key = it->second.substr(6, key_size);
+      } else {
+        s = db_file_->ReadAt(header_.block_offset(b.block) + 6, key_size, leaf.key.data());
+        if (!s.ok()) return s;
+      }
+      leaves.push_back(std::move(leaf));
+    }
+    std::string pxfile;
+    s = BuildPrimaryIndexFile(idx.pxh, leaves, &pxfile);
+    if (!s.ok()) return Annotate(s, BaseName(idx.px_path) + ": ");
+    batch.Write(idx.px.get(), idx.px_path, 0, pxfile);
+    batch.Resize(idx.px.get(), idx.px_path, pxfile.size());
+  }
+  const std::string pk = deleted.substr(0, key_size);
+  for (Secondary& sec : idx.secondary) {
+    auto it = std::find_if(sec.records.begin(), sec.records.end(), [&](const std::string& r) {
+      return r.compare(sec.sec_size, key_size, pk) == 0;
+    });
+    if (it == sec.records.end())
+      return Status::Corruption("Secondary index " + BaseName(sec.x_path) +
+                                " does not list the record; the change is refused");
+    sec.records.erase(it);
+    for (std::string& r : sec.records) {
+      auto m = moved.find(GetBlk(r));
+      if (m != moved.end()) SetBlk(&r, m->second);
+    }
+    s = QueueSecondary(&sec, &batch);
+    if (!s.ok()) return Annotate(s, BaseName(sec.x_path) + ": ");
+  }
+
+  s = batch.Commit();
+  if (!s.ok()) {
+    Reload();
+    return s;
+  }
+  nh.raw = raw;
+  header_ = nh;
+  db_size_ = new_size;
+  directory_.Assign(std::move(chain));
+  BuildInfo();
+  return Status::OK();
+}
+
+// ---------------------------------------------------------------------------
+
+Status TableImpl::AppendRecord(const std::vector<FieldUpdate>& values) {
+  Status s = WriteRefusal(writable_, header_);
+  if (!s.ok()) return s;
+  const uint32_t rs = header_.record_size;
+  const uint32_t key_size = KeySize(fields_, header_.key_fields);
+  std::string rec(rs, '\0');
+  std::vector<std::pair<int, const std::string*>> blobs;
+  for (const FieldUpdate& u : values) {
+    if (u.field < 0 || u.field >= static_cast<int>(fields_.size()))
+      return Status::InvalidArgument("Field " + std::to_string(u.field) + " does not exist");
+    const Field& f = fields_[u.field];
+    if (f.is_blob()) {
+      blobs.push_back({u.field, &u.bytes});
+    } else if (u.bytes.size() != f.width) {
+      return Status::InvalidArgument("Value of field " + f.name + " must be " +
+                                     std::to_string(f.width) + " bytes");
+    } else {
+      rec.replace(f.offset, f.width, u.bytes);
+    }
+  }
+  TableHeader nh = header_;
+  for (const Field& f : fields_) {
+    if (f.type != FieldType::kAutoInc) continue;
+    if (AllZero(rec.data() + f.offset, 4)) {
+      if (nh.auto_inc >= 0x7FFFFFFF) return Status::NotSupported("Autoincrement values are exhausted");
+      PutRecordInt(rec.data() + f.offset, 4, int64_t{nh.auto_inc} + 1);
+      ++nh.auto_inc;
+    } else {
+      int64_t v = GetRecordInt(rec.data() + f.offset, 4);
+      if (v > static_cast<int64_t>(nh.auto_inc)) nh.auto_inc = static_cast<uint32_t>(v);
+    }
+  }
+  if (header_.keyed() && record_count() > 0) {
+    for (uint16_t i = 0; i < header_.key_fields; ++i)
+      if (!SortsBytewise(fields_[i].type, AsciiDriver(header_)))
+        return Status::NotSupported("Adding a record to a table keyed on " + fields_[i].name +
+                                    " needs its sort order, which is not supported");
+    std::string last;
+    s = ReadRecord(record_count() - 1, &last);
+    if (!s.ok()) return s;
+    int c = rec.compare(0, key_size, last, 0, key_size);
+    if (c == 0) return Status::InvalidArgument("Key violation: the key exists already");
+    if (c < 0)
+      return Status::NotSupported("A record can only be added after the last key of the table");
+  }
+  IndexSet idx;
+  s = LoadIndexes(fs_, path_, header_, fields_, &idx);
+  if (!s.ok()) return s;
+  std::vector<size_t> positions;
+  for (Secondary& sec : idx.secondary) {
+    std::string entry;
+    for (int f : sec.db_fields) entry += rec.substr(fields_[f].offset, fields_[f].width);
+    entry += rec.substr(0, key_size) + std::string(2, '\0');
+    size_t pos = 0;
+    if (!sec.records.empty()) {
+      bool ascii = sec.xh.sort_order_name == "ascii";
+      for (size_t i = 0; i + 1 < sec.xh.field_descriptors.size(); ++i)
+        if (!SortsBytewise(static_cast<FieldType>(sec.xh.field_descriptors[i].type), ascii))
+          return Status::NotSupported("Secondary index " + BaseName(sec.x_path) +
+                                      " needs its sort order to add a record, which is not supported");
+      const size_t klen = sec.xh.record_size - 2;
+      pos = std::upper_bound(sec.records.begin(), sec.records.end(), entry,
+                             [&](const std::string& a, const std::string& b) {
+                               return a.compare(0, klen, b, 0, klen) < 0;
+                             }) - sec.records.begin();
+    }
+    sec.records.insert(sec.records.begin() + pos, entry);
+    positions.push_back(pos);
+  }
+
+  // New BLOB data first.
+  bool mb_grew = false;
+  std::unique_ptr<BlobStore> store;
+  for (const auto& [field, bytes] : blobs) {
+    const Field& f = fields_[field];
+    BlobDescriptor d;
+    if (!bytes->empty()) {
+      if (FitsInLeader(f, *bytes)) {
+        d.length = static_cast<uint32_t>(bytes->size());
+      } else {
+        if (!store) {
+          if (blob_file_ == nullptr)
+            return mb_status_.ok() ? Status::NotFound("BLOB file is missing") : mb_status_;
+          store = std::make_unique<BlobStore>(blob_file_->file(), blob_file_->size());
+          s = store->Load();
+          if (!s.ok()) return Annotate(s, blob_file_->name() + ": ");
+        }
+        s = store->Append(*bytes, &d);
+        if (!s.ok()) return s;
+        mb_grew = true;
+      }
+    }
+    rec.replace(f.offset, f.width, EncodeBlobField(f, *bytes, d));
+  }
+  if (mb_grew) {
+    s = store->Flush();
+    OpenBlobFile();
+    if (!s.ok()) return s;
+  }
+
+  // The record goes to the tail block, or to a new block at the tail.
+  WriteBatch batch(fs_, path_);
+  std::vector<BlockEntry> chain = directory_.entries();
+  const uint32_t cap = (header_.block_size() - 6) / rs;
+  uint64_t new_size = db_size_;
+  uint32_t target;
+  std::string block;
+  if (!chain.empty() && chain.back().count < cap) {
+    BlockEntry& tail = chain.back();
+    s = ReadBlock(*db_file_, db_size_, header_, tail.block, &block);
+    if (!s.ok()) return s;
+    block.replace(6 + size_t{tail.count} * rs, rs, rec);
+    tail.add_data_size = static_cast<int16_t>(tail.count * rs);
+    ++tail.count;
+    PutS16LE(block.data() + 4, tail.add_data_size);
+    target = tail.block;
+  } else {
+    if (nh.first_free_block != 0) {
+      target = nh.first_free_block;
+      char next[2];
+      s = db_file_->ReadAt(header_.block_offset(target), 2, next);
+      if (!s.ok()) return s;
+      nh.first_free_block = GetU16LE(next);
+    } else {
+      if (nh.file_blocks >= 0xFFFF) return Status::NotSupported("The table file is full");
+      target = nh.file_blocks + 1u;
+      ++nh.file_blocks;
+      ++nh.max_blocks;
+      new_size = std::max<uint64_t>(new_size, header_.block_offset(target) + header_.block_size());
+    }
+    BlockEntry b;
+    b.block = static_cast<uint16_t>(target);
+    b.prev = chain.empty() ? 0 : chain.back().block;
+    b.count = 1;
+    b.add_data_size = 0;
+    block.assign(header_.block_size(), '\0');
+    PutU16LE(block.data() + 2, b.prev);
+    block.replace(6, rs, rec);
+    if (chain.empty()) {
+      nh.first_block = b.block;
+    } else {
+      char link[2];
+      PutU16LE(link, b.block);
+      batch.Write(db_file_.get(), path_, header_.block_offset(chain.back().block), std::string(link, 2));
+      chain.back().next = b.block;
+    }
+    nh.last_block = b.block;
+    ++nh.blocks_in_use;
+    chain.push_back(b);
+  }
+  batch.Write(db_file_.get(), path_, header_.block_offset(target), block);
+  nh.num_records = header_.num_records + 1;
+  std::string raw = header_.raw.substr(0, header_.header_size);
+  char* h = raw.data();
+  PutU32LE(h + hdr::kNumRecords, nh.num_records);
+  PutU16LE(h + hdr::kBlocksInUse, nh.blocks_in_use);
+  PutU16LE(h + hdr::kFileBlocks, nh.file_blocks);
+  PutU16LE(h + hdr::kFirstBlock, nh.first_block);
+  PutU16LE(h + hdr::kLastBlock, nh.last_block);
+  PutU16LE(h + hdr::kMaxBlocks, nh.max_blocks);
+  PutU16LE(h + hdr::kFirstFreeBlock, nh.first_free_block);
+  PutU32LE(h + hdr::kAutoInc, nh.auto_inc);
+  batch.Write(db_file_.get(), path_, 0, raw);
+
+  if (idx.px) {
+    std::vector<IndexLeaf> leaves;
+    for (const BlockEntry& b : chain) {
+      if (b.count == 0) continue;
+      IndexLeaf leaf{std::string(key_size, '\0'), b.block, b.count};
+      if (b.block == target) {
+        leaf.key = block.substr(6, key_size);
+      } else {
+        s = db_file_->ReadAt(header_.block_offset(b.block) + 6, key_size, leaf.key.data());
+        if (!s.ok()) return s;
+      }
+      leaves.push_back(std::move(leaf));
+    }
+    std::string pxfile;
+    s = BuildPrimaryIndexFile(idx.pxh, leaves, &pxfile);
+    if (!s.ok()) return Annotate(s, BaseName(idx.px_path) + ": ");
+    batch.Write(idx.px.get(), idx.px_path, 0, pxfile);
+    batch.Resize(idx.px.get(), idx.px_path, pxfile.size());
+  }
+  for (size_t i = 0; i < idx.secondary.size(); ++i) {
+    Secondary& sec = idx.secondary[i];
+    SetBlk(&sec.records[positions[i]], target);
+    s = QueueSecondary(&sec, &batch);
+    if (!s.ok()) return Annotate(s, BaseName(sec.x_path) + ": ");
+  }
+
+  s = batch.Commit();
+  if (!s.ok()) {
+    Reload();
+    return s;
+  }
+  nh.raw = raw;
+  header_ = nh;
+  db_size_ = new_size;
+  directory_.Assign(std::move(chain));
+  BuildInfo();
+  return Status::OK();
+}
 
 }  // namespace paradox

@@ -1,0 +1,71 @@
+#include "paradox/secondary_index.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "paradox/coding.h"
+
+namespace paradox {
+
+std::vector<SecondaryIndexFiles> FindSecondaryIndexes(FileSystem* fs, const std::string& db_path,
+                                                      uint16_t num_fields) {
+  std::vector<std::pair<std::string, std::string>> names;  // X ext, Y ext
+  std::set<std::string> seen;
+  char buf[8];
+  for (unsigned n = 0; n <= num_fields && n < 256; ++n) {
+    for (const char* fmt : {"%02u", "%02X"}) {
+      std::snprintf(buf, sizeof buf, fmt, n);
+      if (seen.insert(buf).second) names.push_back({std::string("X") + buf, std::string("Y") + buf});
+    }
+  }
+  for (int g = 0; g < 10; ++g) names.push_back({"XG" + std::to_string(g), "YG" + std::to_string(g)});
+  std::vector<SecondaryIndexFiles> out;
+  for (const auto& [x, y] : names) {
+    SecondaryIndexFiles f;
+    f.x_path = fs->FindSibling(db_path, x);
+    f.y_path = fs->FindSibling(db_path, y);
+    if (!f.x_path.empty() || !f.y_path.empty()) out.push_back(f);
+  }
+  return out;
+}
+
+Status ReadBlock(const File& file, uint64_t file_size, const TableHeader& header, uint32_t n,
+                 std::string* block) {
+  const uint64_t off = header.block_offset(n);
+  block->assign(header.block_size(), '\0');
+  if (off >= file_size) return Status::Corruption("Block " + std::to_string(n) + " lies past the end of the file");
+  const uint64_t avail = std::min<uint64_t>(header.block_size(), file_size - off);
+  return file.ReadAt(off, avail, block->data());
+}
+
+Status ReadChainRecords(const File& file, uint64_t file_size, const TableHeader& header,
+                        std::vector<std::string>* records, std::vector<uint32_t>* blocks) {
+  records->clear();
+  if (blocks) blocks->clear();
+  const uint32_t rs = header.record_size;
+  const uint32_t bs = header.block_size();
+  if (rs == 0 || bs <= 6) return Status::Corruption("Unusable record or block size");
+  const uint32_t cap = (bs - 6) / rs;
+  std::set<uint32_t> visited;
+  uint32_t b = header.first_block;
+  std::string block;
+  while (b != 0) {
+    if (b > header.file_blocks || !visited.insert(b).second)
+      return Status::Corruption("Block chain is broken at block " + std::to_string(b));
+    Status s = ReadBlock(file, file_size, header, b, &block);
+    if (!s.ok()) return s;
+    int16_t add = GetS16LE(block.data() + 4);
+    uint32_t count = add < 0 ? 0 : static_cast<uint32_t>(add) / rs + 1;
+    if (count > cap || (add >= 0 && add % rs != 0))
+      return Status::Corruption("Block " + std::to_string(b) + " claims more records than it holds");
+    for (uint32_t i = 0; i < count; ++i) {
+      records->push_back(block.substr(6 + size_t{i} * rs, rs));
+      if (blocks) blocks->push_back(b);
+    }
+    b = GetU16LE(block.data());
+  }
+  return Status::OK();
+}
+
+}  // namespace paradox
