@@ -14,6 +14,7 @@
 class TDataSource;
 class TField;
 class DBGridModel;
+class DBGridDelegate;
 
 enum TDBGridOption {
   dgEditing = 1 << 0, dgTitles = 1 << 1, dgIndicator = 1 << 2, dgColumnResize = 1 << 3,
@@ -75,9 +76,18 @@ class TDBGrid : public QTableView {
   void keyReleaseEvent(QKeyEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   bool focusNextPrevChild(bool next) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
  private:
   friend class DBGridModel;
+  friend class DBGridDelegate;
+  void DrawColumnCell(const QRect& rect, int column, TGridDrawState state);
+  void RebuildColumns();
+  void SyncCurrentRow();
+  void MoveColumn(int step);
+  void DeleteCurrentRecord();
+  bool syncing_ = false;
+  int indicator_row_ = -1;
   TDataSource* source_ = nullptr;
   DBGridModel* model_ = nullptr;
   std::vector<std::unique_ptr<TColumn>> columns_;

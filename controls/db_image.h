@@ -11,6 +11,7 @@
 #include <functional>
 
 class TDataSource;
+class TField;
 
 class TDBImage : public QWidget {
   Q_OBJECT
@@ -26,6 +27,17 @@ class TDBImage : public QWidget {
   const QImage& Picture() const { return picture_; }
   // The BMP part of a graphic field value, per the rule above.
   static QByteArray BmpBytes(const QByteArray& value);
+
+  // The bound field of the open table, or nullptr.
+  TField* Field() const;
+
+  // The clipboard keys: Ctrl+C (Ctrl+Ins) copies the picture; Ctrl+V
+  // (Shift+Ins) puts a bitmap from the clipboard into the field, stored as a
+  // 24-bit BMP with the graphic header; Ctrl+X (Shift+Del) copies and clears.
+  // The change is stored when the record is posted.
+  void CopyToClipboard();
+  void PasteFromClipboard();
+  void CutToClipboard();
 
   std::function<void()> OnClick;
 

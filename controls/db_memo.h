@@ -7,6 +7,8 @@
 #include <QString>
 
 class TDataSource;
+class TField;
+class QMimeData;
 
 class TDBMemo : public QPlainTextEdit {
   Q_OBJECT
@@ -21,13 +23,21 @@ class TDBMemo : public QPlainTextEdit {
 
   // Puts pending text into the record; throws what the field throws.
   void UpdateRecord();
+  // The bound field of the open table, or nullptr.
+  TField* Field() const;
 
  protected:
   void focusOutEvent(QFocusEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void insertFromMimeData(const QMimeData* source) override;
 
  private:
   void LoadFromField();
+  // Starts the edit before a change; false (after the error box) when the
+  // record cannot be edited, and the change is dropped.
+  bool BeginChange();
+  void TextChanged();
+  bool flushing_ = false;
   TDataSource* source_ = nullptr;
   QString field_;
   bool modified_ = false;

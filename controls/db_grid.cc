@@ -1,0 +1,219 @@
+#include "controls/db_grid.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "controls/application.h"
+#include "controls/db_grid_delegate.h"
+#include "controls/db_grid_model.h"
+#include "controls/event.h"
+#include "dataaccess/data_source.h"
+#include "dataaccess/table.h"
+
+TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent) {
+  model_ = new DBGridModel(this);
+  setModel(model_);
+  setItemDelegate(new DBGridDelegate(this));
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionBehavior(QAbstractItemView::SelectItems);
+  setTabKeyNavigation(false);  // Tab is handled here, column by column
+  setWordWrap(false);
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  horizontalHeader()->setSectionsClickable(false);
+  horizontalHeader()->setHighlightSections(false);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+  verticalHeader()->setMinimumWidth(16);
+  verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+  verticalHeader()->setSectionsClickable(false);
+  verticalHeader()->setHighlightSections(false);
+}
+
+TDBGrid::~TDBGrid() = default;
+
+void TDBGrid::SetDataSource(TDataSource* source) {
+  if (source_ == source) return;
+  if (source_) disconnect(source_, nullptr, this, nullptr);
+  source_ = source;
+  if (source_) {
+    connect(source_, &TDataSource::ActiveChanged, this, [this] { RebuildColumns(); });
+    connect(source_, &TDataSource::RecordChanged, this, [this] { SyncCurrentRow(); });
+    connect(source_, &TDataSource::RecordsChanged, this, [this] {
+      model_->BeginReset();
+      model_->EndReset();
+      SyncCurrentRow();
+    });
+    connect(source_, &TDataSource::DataChanged, this, [this] {
+      TTable* table = source_->DataSet();
+      if (table && table->Active()) model_->RowChanged(table->RecNo());
+    });
+    connect(source_, &TDataSource::StateChanged, this, [this] {
+      TTable* table = source_->DataSet();
+      if (table && table->Active()) model_->IndicatorChanged(table->RecNo());
+    });
+    connect(source_, &QObject::destroyed, this, [this] {
+      source_ = nullptr;
+      RebuildColumns();
+    });
+  }
+  RebuildColumns();
+}
+
+void TDBGrid::RebuildColumns() {
+  model_->BeginReset();
+  columns_.clear();
+  TTable* table = source_ ? source_->DataSet() : nullptr;
+  if (table && table->Active()) {
+    const TFieldDefs& defs = table->FieldDefs();
+    for (int i = 0; i < defs.Count(); ++i) {
+      auto column = std::make_unique<TColumn>();
+      column->FieldName = defs[i].Name;
+      column->Title.Caption = defs[i].Name;
+      column->Index = i;
+      columns_.push_back(std::move(column));
+    }
+  }
+  model_->EndReset();
+  indicator_row_ = -1;
+  SyncCurrentRow();
+}
+
+void TDBGrid::SyncCurrentRow() {
+  TTable* table = source_ ? source_->DataSet() : nullptr;
+  if (!table || !table->Active()) return;
+  const int row = table->RecNo();
+  model_->IndicatorChanged(indicator_row_);
+  indicator_row_ = row;
+  model_->IndicatorChanged(row);
+  if (row < 0 || columns_.empty() || currentIndex().row() == row) return;
+  const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+  syncing_ = true;
+  setCurrentIndex(model_->index(row, column));
+  syncing_ = false;
+}
+
+void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QTableView::currentChanged(current, previous);
+  if (syncing_ || !current.isValid() || !source_ || !source_->DataSet()) return;
+  TTable* table = source_->DataSet();
+  if (current.row() == table->RecNo()) return;
+  RaiseEvent([&] { table->MoveTo(current.row()); });
+  // A move that failed (the record could not be posted) stays where it was.
+  if (table->RecNo() != current.row()) {
+    syncing_ = true;
+    setCurrentIndex(model_->index(table->RecNo(), current.column()));
+    syncing_ = false;
+  }
+}
+
+void TDBGrid::SetColumnColor(TColumn* column, TColor color) {
+  if (!column || column->Color == color) return;
+  column->Color = color;
+  model_->ColumnChanged(column->Index);
+}
+
+void TDBGrid::SetTitleColor(TColumn* column, TColor color) {
+  if (!column || column->Title.Color == color) return;
+  column->Title.Color = color;
+  model_->TitleChanged(column->Index);
+}
+
+TField* TDBGrid::SelectedField() const {
+  TTable* table = source_ ? source_->DataSet() : nullptr;
+  const int index = SelectedIndex();
+  if (!table || !table->Active() || index < 0 || index >= ColumnCount()) return nullptr;
+  return table->FindField(columns_[index]->FieldName);
+}
+
+int TDBGrid::SelectedIndex() const {
+  return currentIndex().isValid() ? currentIndex().column() : 0;
+}
+
+void TDBGrid::DrawColumnCell(const QRect& rect, int column, TGridDrawState state) {
+  if (!OnDrawColumnCell || column < 0 || column >= ColumnCount()) return;
+  TColumn* col = columns_[column].get();
+  RaiseEvent([&] { OnDrawColumnCell(rect, column, col, state); });
+}
+
+void TDBGrid::MoveColumn(int step) {
+  const int columns = ColumnCount();
+  const int rows = model_->rowCount();
+  if (columns == 0 || rows == 0) return;
+  QModelIndex at = currentIndex();
+  int row = at.isValid() ? at.row() : 0;
+  int column = (at.isValid() ? at.column() : 0) + step;
+  if (column >= columns) {
+    if (row + 1 >= rows) return;
+    column = 0;
+    ++row;
+  } else if (column < 0) {
+    if (row == 0) return;
+    column = columns - 1;
+    --row;
+  }
+  setCurrentIndex(model_->index(row, column));
+}
+
+void TDBGrid::DeleteCurrentRecord() {
+  TTable* table = source_ ? source_->DataSet() : nullptr;
+  if (!table || !table->Active() || table->RecordCount() == 0) return;
+  if (Options & dgConfirmDelete) {
+    const bool ok = ConfirmDelete ? ConfirmDelete()
+                                  : (Application && Application->Confirm(QStringLiteral("Delete record?")));
+    if (!ok) return;
+  }
+  table->Delete();
+}
+
+void TDBGrid::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  const bool ctrl = event->modifiers() & Qt::ControlModifier;
+  if ((Options & dgTabs) && (key == Qt::Key_Tab || key == Qt::Key_Backtab) && !ctrl) {
+    const bool back = key == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+    MoveColumn(back ? -1 : 1);
+    event->accept();
+    return;
+  }
+  if (key == Qt::Key_Insert && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))) {
+    event->accept();  // no inserting from the grid
+    return;
+  }
+  if (key == Qt::Key_Delete && ctrl) {
+    event->accept();
+    RaiseEvent([this] { DeleteCurrentRecord(); });
+    return;
+  }
+  if (key == Qt::Key_Escape) {
+    event->accept();
+    RaiseEvent([this] {
+      if (source_ && source_->DataSet()) source_->DataSet()->Cancel();
+    });
+    return;
+  }
+  QTableView::keyPressEvent(event);
+}
+
+void TDBGrid::keyReleaseEvent(QKeyEvent* event) {
+  QTableView::keyReleaseEvent(event);
+  if (event->isAutoRepeat() || !OnKeyUp) return;
+  const int key = event->key();
+  const Qt::KeyboardModifiers shift = event->modifiers();
+  RaiseEvent([&] { OnKeyUp(key, shift); });
+}
+
+void TDBGrid::mouseReleaseEvent(QMouseEvent* event) {
+  QTableView::mouseReleaseEvent(event);
+  if (event->button() != Qt::LeftButton || !OnCellClick) return;
+  const QModelIndex index = indexAt(event->position().toPoint());
+  if (!index.isValid() || index.column() >= ColumnCount()) return;
+  TColumn* column = columns_[index.column()].get();
+  RaiseEvent([&] { OnCellClick(column); });
+}
+
+bool TDBGrid::focusNextPrevChild(bool next) {
+  // With dgTabs, Tab moves between columns instead of leaving the grid.
+  if (Options & dgTabs) return false;
+  return QTableView::focusNextPrevChild(next);
+}

@@ -1,0 +1,160 @@
+#include "controls/db_memo.h"
+
+#include <QKeyEvent>
+#include <QKeySequence>
+
+#include "controls/event.h"
+#include "dataaccess/data_source.h"
+#include "dataaccess/field.h"
+#include "dataaccess/memo_text.h"
+#include "dataaccess/table.h"
+
+TDBMemo::TDBMemo(QWidget* parent) : QPlainTextEdit(parent) {
+  setReadOnly(true);
+  connect(this, &QPlainTextEdit::textChanged, this, &TDBMemo::TextChanged);
+}
+
+void TDBMemo::SetDataSource(TDataSource* source) {
+  if (source_ == source) return;
+  if (source_) {
+    disconnect(source_, nullptr, this, nullptr);
+    source_->RemoveUpdateRecordHandlers(this);
+  }
+  source_ = source;
+  if (source_) {
+    auto reload = [this] { LoadFromField(); };
+    connect(source_, &TDataSource::ActiveChanged, this, reload);
+    connect(source_, &TDataSource::RecordChanged, this, reload);
+    connect(source_, &TDataSource::RecordsChanged, this, reload);
+    connect(source_, &TDataSource::DataChanged, this, [this] {
+      if (!flushing_) LoadFromField();
+    });
+    connect(source_, &QObject::destroyed, this, [this] {
+      source_ = nullptr;
+      LoadFromField();
+    });
+    source_->AddUpdateRecordHandler(this, [this] { UpdateRecord(); });
+  }
+  LoadFromField();
+}
+
+void TDBMemo::SetDataField(const QString& name) {
+  field_ = name;
+  LoadFromField();
+}
+
+TField* TDBMemo::Field() const {
+  if (!source_ || field_.isEmpty()) return nullptr;
+  TTable* table = source_->DataSet();
+  return table && table->Active() ? table->FindField(field_) : nullptr;
+}
+
+void TDBMemo::LoadFromField() {
+  QString text;
+  TField* field = Field();
+  if (field) RaiseEvent([&] { text = NormalizeLineEnds(field->AsString()); });
+  loading_ = true;
+  if (text != toPlainText()) setPlainText(text);  // same text: keep the cursor
+  setReadOnly(field == nullptr);
+  modified_ = false;
+  loading_ = false;
+}
+
+bool TDBMemo::BeginChange() {
+  TField* field = Field();
+  if (!field) return false;
+  TTable* table = field->DataSet();
+  bool editing = false;
+  RaiseEvent([&] {
+    field->CheckEditableAsText();
+    source_->Edit();
+    editing = table->State() == dsEdit || table->State() == dsInsert;
+  });
+  return editing;
+}
+
+void TDBMemo::TextChanged() {
+  if (loading_) return;
+  modified_ = true;
+  // Changes that came by another road than a key (context menu, drop) while
+  // the record could not be edited are undone.
+  TField* field = Field();
+  if (!field) return;
+  const TDataSetState state = field->DataSet()->State();
+  if (state != dsEdit && state != dsInsert && !BeginChange()) {
+    QMetaObject::invokeMethod(this, [this] { LoadFromField(); }, Qt::QueuedConnection);
+  }
+}
+
+namespace {
+
+bool ChangesText(QKeyEvent* event) {
+  static const QKeySequence::StandardKey kEditing[] = {
+      QKeySequence::Paste, QKeySequence::Cut, QKeySequence::Undo, QKeySequence::Redo,
+      QKeySequence::Delete, QKeySequence::Backspace, QKeySequence::DeleteStartOfWord,
+      QKeySequence::DeleteEndOfWord, QKeySequence::DeleteEndOfLine,
+      QKeySequence::DeleteCompleteLine, QKeySequence::InsertParagraphSeparator,
+      QKeySequence::InsertLineSeparator};
+  for (auto key : kEditing) {
+    if (event->matches(key)) return true;
+  }
+  switch (event->key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab:
+      return true;
+    default:
+      break;
+  }
+  const QString text = event->text();
+  return !text.isEmpty() && text[0].isPrint() &&
+         !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+}
+
+}  // namespace
+
+void TDBMemo::keyPressEvent(QKeyEvent* event) {
+  TField* field = Field();
+  if (field && ChangesText(event)) {
+    const TDataSetState state = field->DataSet()->State();
+    if (state != dsEdit && state != dsInsert && !BeginChange()) {
+      event->accept();  // the keystroke is dropped
+      return;
+    }
+  }
+  QPlainTextEdit::keyPressEvent(event);
+}
+
+void TDBMemo::insertFromMimeData(const QMimeData* source) {
+  TField* field = Field();
+  if (field) {
+    const TDataSetState state = field->DataSet()->State();
+    if (state != dsEdit && state != dsInsert && !BeginChange()) return;
+  }
+  QPlainTextEdit::insertFromMimeData(source);
+}
+
+void TDBMemo::UpdateRecord() {
+  if (!modified_) return;
+  TField* field = Field();
+  if (!field) {
+    modified_ = false;
+    return;
+  }
+  flushing_ = true;
+  try {
+    field->SetAsString(toPlainText());
+  } catch (...) {
+    flushing_ = false;
+    throw;
+  }
+  flushing_ = false;
+  modified_ = false;
+}
+
+void TDBMemo::focusOutEvent(QFocusEvent* event) {
+  QPlainTextEdit::focusOutEvent(event);
+  RaiseEvent([this] { UpdateRecord(); });
+}
