@@ -44,5 +44,11 @@ class ToolError : public std::runtime_error {
 int RunInfo(const Invocation& inv);
 int RunDump(const Invocation& inv);
 int RunBlob(const Invocation& inv);
+int RunSetBlob(const Invocation& inv);
+int RunDelete(const Invocation& inv);
+int RunAppend(const Invocation& inv);
+int RunCreate(const Invocation& inv);
+int RunCheck(const Invocation& inv);
+int RunMakeBmp(const Invocation& inv);
 
 }  // namespace pdxtool

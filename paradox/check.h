@@ -1,0 +1,21 @@
+// Verifying a table's files the way a strict reader would: header against
+// file size, the block chain and free list, every BLOB pointer and the .MB
+// blocks and free list, the primary index and the secondary indexes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "paradox/file.h"
+#include "paradox/status.h"
+
+namespace paradox {
+
+// Appends one line per problem found to `problems`. The returned Status is
+// not OK only when the table cannot be checked at all (missing, not a
+// table, encrypted); space that is free but not listed as free (leaked) is
+// not a problem.
+Status CheckTable(const std::string& path, std::vector<std::string>* problems);
+Status CheckTable(FileSystem* fs, const std::string& path, std::vector<std::string>* problems);
+
+}  // namespace paradox

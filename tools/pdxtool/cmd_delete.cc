@@ -1,0 +1,21 @@
+// pdxtool delete TABLE RECNO: removes one record (RECNO from 1).
+#include <string>
+
+#include "tools/pdxtool/command.h"
+#include "tools/pdxtool/table_access.h"
+
+namespace pdxtool {
+
+int RunDelete(const Invocation& inv) {
+  for (const std::string& arg : inv.args)
+    if (arg.size() > 1 && arg[0] == '-') throw UsageError("unknown option " + arg);
+  if (inv.args.size() != 2)
+    throw UsageError(inv.args.size() < 2 ? "TABLE and RECNO are needed" : "too many operands");
+  auto table = OpenTableOrThrow(inv.args[0], inv, true);
+  uint64_t index = RecordIndexOrThrow(*table, inv.args[1]);
+  paradox::Status s = table->DeleteRecord(index);
+  if (!s.ok()) throw ToolError(s.message());
+  return kExitOk;
+}
+
+}  // namespace pdxtool

@@ -1,0 +1,38 @@
+// pdxtool set-blob TABLE RECNO FIELD FILE: the bytes of FILE become the
+// value of one BLOB field (stored as they are; a graphic value needs its
+// 8-byte graphic header in FILE).
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tools/pdxtool/command.h"
+#include "tools/pdxtool/table_access.h"
+
+namespace pdxtool {
+
+std::string ReadFileOrThrow(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw ToolError("cannot read " + path);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+int RunSetBlob(const Invocation& inv) {
+  for (const std::string& arg : inv.args)
+    if (arg.size() > 1 && arg[0] == '-') throw UsageError("unknown option " + arg);
+  if (inv.args.size() != 4)
+    throw UsageError(inv.args.size() < 4 ? "TABLE, RECNO, FIELD and FILE are needed" : "too many operands");
+  auto table = OpenTableOrThrow(inv.args[0], inv, true);
+  uint64_t index = RecordIndexOrThrow(*table, inv.args[1]);
+  int field = FieldIndexOrThrow(*table, inv.args[2]);
+  const paradox::Field& f = table->fields()[field];
+  if (!f.is_blob())
+    throw ToolError("field '" + f.name + "' is " + paradox::FieldTypeName(f.type) + ", not a BLOB field");
+  std::string bytes = ReadFileOrThrow(inv.args[3]);
+  paradox::Status s = table->UpdateRecord(index, {{field, bytes}});
+  if (!s.ok()) throw ToolError(s.message());
+  return kExitOk;
+}
+
+}  // namespace pdxtool
