@@ -9,6 +9,7 @@
 #include "paradox/status_util.h"
 #include "paradox/utf8.h"
 #include "paradox/value_codec.h"
+#include "paradox/write_journal.h"
 
 namespace paradox {
 
@@ -23,6 +24,16 @@ Status Table::Open(const std::string& path, const OpenOptions& options,
 }
 
 TableImpl::~TableImpl() = default;
+
+namespace {
+Status LockedOr(const Status& s, const std::string& path) {
+  if (!s.IsLocked()) return s;
+  std::string name = BaseName(path);
+  size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos) name.resize(dot);
+  return Status::Locked("Table " + name + " is locked by another program");
+}
+}  // namespace
 
 Status TableImpl::Open(FileSystem* fs, const std::string& path, const OpenOptions& options,
                        std::unique_ptr<TableImpl>* table) {
@@ -39,11 +50,19 @@ Status TableImpl::Open(FileSystem* fs, const std::string& path, const OpenOption
     s = fs->Open(path, OpenMode::kRead, &t->db_file_);
   }
   if (!s.ok()) return s;
-  if (writable) {
-    // A writer must be alone; readers do not lock.
-    s = fs->Lock(path, LockKind::kExclusive, &t->lock_);
-    if (!s.ok()) return s;
+  // A change cut short (crash, full disk) is rolled back before reading.
+  if (fs->Exists(JournalPath(path))) {
+    std::unique_ptr<FileLock> recovery_lock;
+    s = fs->Lock(path, LockKind::kExclusive, &recovery_lock);
+    if (s.ok()) {
+      bool recovered = false;
+      s = RecoverInterruptedWrite(fs, path, &recovered);
+    }
+    if (!s.ok()) return LockedOr(s, path);
   }
+  // A writer must be alone; readers share.
+  s = fs->Lock(path, writable ? LockKind::kExclusive : LockKind::kShared, &t->lock_);
+  if (!s.ok()) return LockedOr(s, path);
   t->writable_ = writable;
   s = t->Load();
   if (!s.ok()) return s;
