@@ -87,14 +87,23 @@ Status ParseHeader(std::string_view bytes, uint64_t file_size, TableHeader* h) {
   h->file_type = GetU8(p + hdr::kFileType);
   h->block_size_code = GetU8(p + hdr::kBlockSizeCode);
 
-  // The first bytes decide whether this is a Paradox file at all.
+  // The first bytes decide whether this is a Paradox file at all: a sane
+  // header size, a known file kind and a version byte of some Paradox level.
+  const bool has_version = bytes.size() > hdr::kFileVersion;
+  const uint8_t version = has_version ? GetU8(p + hdr::kFileVersion) : 0;
   const bool plausible = h->header_size >= hdr::kFixedEnd && h->file_type <= 8 &&
-                         h->block_size_code >= 1 && h->block_size_code <= 32 &&
-                         h->record_size > 0;
+                         (!has_version || (version >= 0x03 && version <= 0x0F));
   if (!plausible) return Status::NotATable("File is not a Paradox table");
   if (bytes.size() < hdr::kFixedEnd) {
     return Status::Corruption("Table header is truncated: the file has " +
                               std::to_string(file_size) + " bytes");
+  }
+  if (h->record_size == 0) {
+    return Status::Corruption("Table header is inconsistent: record size 0");
+  }
+  if (h->block_size_code == 0 || h->block_size_code > 32) {
+    return Status::Corruption("Table header is inconsistent: block size code " +
+                              std::to_string(h->block_size_code));
   }
 
   h->num_records = GetU32LE(p + hdr::kNumRecords);
