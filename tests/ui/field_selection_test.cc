@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QKeyEvent>
+
+#include "controls/db_image.h"
+#include "controls/db_memo.h"
+#include "controls/panel.h"
+#include "dataaccess/table.h"
+#include "controls/event.h"
+#include "tests/ui/window_fixture.h"
+
+namespace {
+
+using ui_testing::WindowTest;
+
+constexpr TColor kBlue = 0xFF8000;
+
+// What the editor panel shows after the field selection rule ran.
+struct Panel {
+  const char* memo_field;     // nullptr: memo editor hidden
+  const char* picture_field;  // nullptr: picture view hidden
+  const char* caption;
+  const char* hint;
+};
+
+void ExpectPanel(TfMain& w, const Panel& p) {
+  EXPECT_EQ(!w.dbM->isHidden(), p.memo_field != nullptr);
+  EXPECT_EQ(!w.DBI->isHidden(), p.picture_field != nullptr);
+  if (p.memo_field) EXPECT_EQ(w.dbM->DataField(), QString::fromUtf8(p.memo_field));
+  else EXPECT_TRUE(w.dbM->DataField().isEmpty());
+  if (p.picture_field) EXPECT_EQ(w.DBI->DataField(), QString::fromUtf8(p.picture_field));
+  EXPECT_EQ(w.pMemo->Caption(), QString::fromUtf8(p.caption));
+  EXPECT_EQ(w.pMemo->Hint(), QString::fromUtf8(p.hint));
+  EXPECT_EQ(w.pMemo->toolTip(), QString::fromUtf8(p.hint));
+  EXPECT_FALSE(w.dbG->isHidden());
+}
+
+int ColumnOf(TfMain& w, const QString& name) {
+  for (int i = 0; i < w.dbG->ColumnCount(); ++i)
+    if (w.dbG->Columns(i)->FieldName == name) return i;
+  return -1;
+}
+
+// testtab: ID(+) ALPHA(A) ... BINARY(Y) BYTES(B) MEMO(M); biolife adds G.
+TEST_F(WindowTest, CellClickAndKeyUpApplyTheRuleForEachKindOfField) {
+  REQUIRE_COPY(testtab, "paradox-reader/data/testtab.DB");
+  REQUIRE_COPY(biolife, "rparadox/extdata/biolife.db");
+  struct Case {
+    const std::string* table;
+    const char* column;
+    Panel panel;
+  };
+  const Case kCases[] = {
+      {&testtab, "MEMO", {"MEMO", nullptr, "MEMO", "Text memo field"}},
+      {&testtab, "BYTES", {"BYTES", nullptr, "BYTES", "Binary Large OBject field"}},
+      {&testtab, "BINARY", {"BINARY", nullptr, "BINARY", "Fixed number of bytes (binary storage)"}},
+      {&testtab, "ALPHA", {nullptr, nullptr, "", ""}},
+      {&testtab, "TIMESTAMP", {nullptr, nullptr, "", ""}},
+      {&biolife, "Graphic", {nullptr, "Graphic", "Graphic", "Bitmap field"}},
+      {&biolife, "Notes", {"Notes", nullptr, "Notes", "Text memo field"}},
+      {&biolife, "Category", {nullptr, nullptr, "", ""}},
+  };
+  for (bool by_key : {false, true}) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(std::string(c.column) + (by_key ? " by key" : " by click"));
+      if (W().T->TableName() != QString::fromStdString(*c.table)) ChooseTable(*c.table);
+      const int column = ColumnOf(W(), QString::fromUtf8(c.column));
+      ASSERT_GE(column, 0);
+      if (by_key) {
+        W().dbG->setCurrentIndex(W().dbG->model()->index(0, column));
+        W().dbGKeyUp(Qt::Key_Tab, Qt::NoModifier);
+      } else {
+        W().dbGCellClick(W().dbG->Columns(column));
+      }
+      ExpectPanel(W(), c.panel);
+    }
+  }
+}
+
+TEST_F(WindowTest, RuleForTypesNoSampleHolds) {
+  REQUIRE_COPY(biolife, "rparadox/extdata/biolife.db");
+  ChooseTable(biolife);
+  struct Case {
+    TFieldDef def;
+    Panel panel;
+  };
+  const Case kCases[] = {
+      {{"Notes", ftFmtMemo}, {"Notes", nullptr, "Notes", "Formatted text memo field"}},
+      {{"Notes", ftVarBytes}, {"Notes", nullptr, "Notes", "Variable number of bytes (binary storage)"}},
+      {{"Notes", ftTypedBinary}, {nullptr, nullptr, "", ""}},
+      {{"Notes", ftParadoxOle}, {nullptr, nullptr, "", ""}},
+      {{"Graphic", ftGraphic}, {nullptr, "Graphic", "Graphic", "Bitmap field"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.def.DataType);
+    W().SelectEditorField(c.def);
+    ExpectPanel(W(), c.panel);
+  }
+}
+
+TEST_F(WindowTest, HiddenPictureViewKeepsItsBinding) {
+  REQUIRE_COPY(biolife, "rparadox/extdata/biolife.db");
+  ChooseTable(biolife);
+  W().dbGCellClick(W().dbG->Columns(ColumnOf(W(), "Graphic")));
+  W().dbGCellClick(W().dbG->Columns(ColumnOf(W(), "Category")));
+  EXPECT_TRUE(W().DBI->isHidden());
+  EXPECT_EQ(W().DBI->DataField(), QStringLiteral("Graphic"));
+  W().dbGCellClick(W().dbG->Columns(ColumnOf(W(), "Notes")));
+  EXPECT_EQ(W().DBI->DataField(), QStringLiteral("Graphic"));
+}
+
+TEST_F(WindowTest, UnknownColumnNameIsAnError) {
+  REQUIRE_COPY(biolife, "rparadox/extdata/biolife.db");
+  ChooseTable(biolife);
+  TColumn column;
+  column.FieldName = QStringLiteral("Nope");
+  RaiseEvent([&] { W().dbGCellClick(&column); });
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(errors_[0].title, QStringLiteral("Lorvane"));
+  EXPECT_EQ(errors_[0].text, QStringLiteral("Field 'Nope' not found."));
+}
+
+TEST_F(WindowTest, BlobColumnsAndTheirTitlesTurnBlueOthersKeepDefaults) {
+  REQUIRE_COPY(testtab, "paradox-reader/data/testtab.DB");
+  ChooseTable(testtab);
+  TDBGrid& grid = *W().dbG;
+  for (int i = 0; i < grid.ColumnCount(); ++i) W().dbGDrawColumnCell(QRect(), i, grid.Columns(i), 0);
+  const QStringList blob = {"BINARY", "BYTES", "MEMO"};
+  for (int i = 0; i < grid.ColumnCount(); ++i) {
+    TColumn* c = grid.Columns(i);
+    SCOPED_TRACE(c->FieldName.toStdString());
+    const bool is_blob = blob.contains(c->FieldName);
+    EXPECT_EQ(c->Color == kBlue, is_blob);
+    EXPECT_EQ(c->Title.Color == kBlue, is_blob);
+    if (!is_blob) {
+      EXPECT_EQ(c->Color, clWindow);
+      EXPECT_EQ(c->Title.Color, clBtnFace);
+    }
+  }
+}
+
+TEST_F(WindowTest, DrawingTheGridColoursItsBlobColumnsAndANewTableStartsPlain) {
+  REQUIRE_COPY(biolife, "rparadox/extdata/biolife.db");
+  REQUIRE_COPY(hercules, "paradoxdriver/db/HERCULES.DB");
+  W().resize(1200, 700);
+  ChooseTable(biolife);
+  TDBGrid& grid = *W().dbG;
+  // Make every column visible, then let the grid paint itself.
+  for (int i = 0; i < grid.ColumnCount(); ++i) grid.setColumnWidth(i, 40);
+  grid.resize(1100, 200);
+  (void)grid.grab();
+  EXPECT_EQ(grid.Columns(ColumnOf(W(), "Notes"))->Color, kBlue);
+  EXPECT_EQ(grid.Columns(ColumnOf(W(), "Graphic"))->Title.Color, kBlue);
+  EXPECT_EQ(grid.Columns(ColumnOf(W(), "Category"))->Color, clWindow);
+
+  ChooseTable(hercules);
+  EXPECT_EQ(grid.Columns(ColumnOf(W(), "HTML"))->Color, clWindow);  // not drawn yet
+}
+
+}  // namespace

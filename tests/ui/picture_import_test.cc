@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include "controls/db_image.h"
+#include "controls/panel.h"
+#include "dataaccess/table.h"
+#include "tests/ui/window_fixture.h"
+
+namespace {
+
+using ui_testing::WindowTest;
+
+QByteArray GraphicValueOf(const QByteArray& bmp) {
+  const quint32 n = static_cast<quint32>(bmp.size());
+  QByteArray v("\x01\x00\x00\x01", 4);
+  for (int i = 0; i < 4; ++i) v.append(static_cast<char>((n >> (8 * i)) & 0xFF));
+  return v + bmp;
+}
+
+class PictureImport : public WindowTest {
+ protected:
+  QByteArray Graph() { return W().T->FieldByName(QStringLiteral("Graph"))->AsBytes(); }
+};
+
+TEST_F(PictureImport, StoresHeaderAndFileAndPostsAtOnce) {
+  REQUIRE_COPY(table, "paradoxdriver/fields/graphic240.db");
+  const QByteArray bmp = ui_testing::BmpFile(7, 5);
+  ChooseTable(table);
+  ChoosePicture(WriteFile("new.bmp", bmp));
+  EXPECT_TRUE(errors_.empty()) << errors_.front().text.toStdString();
+  EXPECT_EQ(W().T->State(), dsBrowse);
+  EXPECT_EQ(Graph(), GraphicValueOf(bmp));
+  EXPECT_EQ(W().DBI->Picture().size(), QSize(7, 5));
+
+  // Stored in the file: a fresh window reads it back.
+  form_ = std::make_unique<TfMain>();
+  ChooseTable(table);
+  EXPECT_EQ(Graph(), GraphicValueOf(bmp));
+}
+
+TEST_F(PictureImport, NewPictureShowsAfterMovingAwayAndBack) {
+  REQUIRE_COPY(table, "rparadox/extdata/biolife.db");
+  ChooseTable(table);
+  W().SelectEditorField(W().T->FieldDefs().Find(QStringLiteral("Graphic")));
+  W().T->MoveTo(2);
+  ChoosePicture(WriteFile("new.bmp", ui_testing::BmpFile(9, 4)));
+  W().T->MoveTo(3);
+  EXPECT_NE(W().DBI->Picture().size(), QSize(9, 4));
+  W().T->MoveTo(2);
+  EXPECT_EQ(W().DBI->Picture().size(), QSize(9, 4));
+  EXPECT_EQ(W().T->RecordCount(), 28);
+}
+
+TEST_F(PictureImport, FailuresShowTheirTextAndLeaveTheRecord) {
+  REQUIRE_COPY(table, "paradoxdriver/fields/graphic240.db");
+  const std::string png = WriteFile("picture.png", ui_testing::PngFile(4, 4));
+  const std::string text = WriteFile("notes.bmp", QByteArray("not a bitmap at all"));
+  const std::string short_file = WriteFile("short.bmp", QByteArray("BM\x01\x02", 4));
+  struct Case {
+    std::string file;
+    const char* error;
+  };
+  const Case kCases[] = {
+      {png, "Bitmap image is not valid."},
+      {text, "Bitmap image is not valid."},
+      {short_file, "Stream read error."},
+  };
+  ChooseTable(table);
+  const QByteArray before = Graph();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.file);
+    errors_.clear();
+    ChoosePicture(c.file);
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_EQ(errors_[0].title, QStringLiteral("Lorvane"));
+    EXPECT_EQ(errors_[0].text, QString::fromUtf8(c.error));
+    EXPECT_EQ(W().T->State(), dsBrowse);
+    EXPECT_EQ(Graph(), before);
+  }
+}
+
+TEST_F(PictureImport, ClosedTableAfterAFailedOpen) {
+  REQUIRE_COPY(table, "paradoxdriver/fields/graphic240.db");
+  ChooseTable(table);
+  ChooseTable(dir_.File("nosuch.db"));
+  ASSERT_FALSE(W().DBI->isHidden());
+  ChoosePicture(WriteFile("new.bmp", ui_testing::BmpFile(2, 2)));
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(errors_[0].text, QStringLiteral("Cannot perform this operation on a closed dataset."));
+}
+
+TEST_F(PictureImport, PictureViewBoundToNoFieldLeavesTheRecordAsItWas) {
+  REQUIRE_COPY(graphic, "paradoxdriver/fields/graphic240.db");
+  REQUIRE_COPY(ole, "paradoxdriver/fields/ole.db");
+  ChooseTable(graphic);
+  ChooseTable(ole);  // opens, but has no BLOB field: the picture view stays visible, unbound
+  ASSERT_TRUE(W().T->Active());
+  ASSERT_FALSE(W().DBI->isHidden());
+  ChoosePicture(WriteFile("new.bmp", ui_testing::BmpFile(2, 2)));
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(errors_[0].text, QStringLiteral("No graphic field is selected."));
+  EXPECT_EQ(W().T->State(), dsBrowse);
+  EXPECT_EQ(W().T->RecordCount(), 1);
+}
+
+TEST_F(PictureImport, WriteProtectedTableRefusesTheEdit) {
+  REQUIRE_COPY(table, "paradoxdriver/fields/graphic240.db");
+  std::string bytes = testing_support::ReadFileBytes(table);
+  bytes[0x38] = 1;  // the header's write-protection flag
+  testing_support::WriteFileBytes(table, bytes);
+  ChooseTable(table);
+  ASSERT_TRUE(W().T->Active());
+  ChoosePicture(WriteFile("new.bmp", ui_testing::BmpFile(2, 2)));
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(errors_[0].text, QStringLiteral("Cannot modify a read-only dataset."));
+}
+
+TEST_F(PictureImport, TableWithNoRecordsLeftGetsANewRecord) {
+  REQUIRE_COPY(table, "paradoxdriver/fields/graphic240.db");
+  const QByteArray bmp = ui_testing::BmpFile(3, 3);
+  ChooseTable(table);
+  W().T->Delete();
+  ASSERT_EQ(W().T->RecordCount(), 0);
+  ChoosePicture(WriteFile("new.bmp", bmp));
+  EXPECT_TRUE(errors_.empty()) << errors_.front().text.toStdString();
+  EXPECT_EQ(W().T->RecordCount(), 1);
+  EXPECT_EQ(Graph(), GraphicValueOf(bmp));
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include "controls/db_memo.h"
+#include "controls/edit.h"
+#include "dataaccess/table.h"
+#include "tests/ui/window_fixture.h"
+
+namespace {
+
+using ui_testing::WindowTest;
+
+void Press(QWidget* w, int key, const QString& text = QString(),
+           Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QKeyEvent press(QEvent::KeyPress, key, mods, text);
+  QApplication::sendEvent(w, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+  QApplication::sendEvent(w, &release);
+}
+
+class UnpostedEdit : public WindowTest {
+ protected:
+  QString Memo() { return W().T->FieldByName(QStringLiteral("MEMO"))->AsString(); }
+};
+
+// Opening another table, or the same one again, stores what was typed first.
+TEST_F(UnpostedEdit, IsStoredBeforeAnotherTableOpens) {
+  REQUIRE_COPY(memo, "paradoxdriver/fields/memo.db");
+  REQUIRE_COPY(other, "paradoxdriver/fields/graphic240.db");
+  for (const std::string& next : {other, memo}) {
+    SCOPED_TRACE(next);
+    ChooseTable(memo);
+    const QString before = Memo();
+    Press(W().dbM, Qt::Key_Z, QStringLiteral("Z"));
+    ASSERT_EQ(W().T->State(), dsEdit);
+    ChooseTable(next);
+    EXPECT_TRUE(errors_.empty()) << errors_.front().text.toStdString();
+    ChooseTable(memo);
+    EXPECT_EQ(Memo().size(), before.size() + 1);
+    EXPECT_TRUE(Memo().contains(QLatin1Char('Z')));
+  }
+}
+
+TEST_F(UnpostedEdit, IsStoredWhenTheWindowCloses) {
+  REQUIRE_COPY(memo, "paradoxdriver/fields/memo.db");
+  W().Show();
+  ChooseTable(memo);
+  const QString before = Memo();
+  Press(W().dbM, Qt::Key_Z, QStringLiteral("Z"));
+  EXPECT_TRUE(W().close());
+  form_ = std::make_unique<TfMain>();
+  ChooseTable(memo);
+  EXPECT_EQ(Memo().size(), before.size() + 1);
+}
+
+// A memo in code page 850 cannot hold this character: the post fails.
+TEST_F(UnpostedEdit, ThatCannotBeStoredKeepsTableEditAndWindow) {
+  REQUIRE_COPY(memo, "paradoxdriver/fields/memo.db");
+  REQUIRE_COPY(other, "paradoxdriver/fields/graphic240.db");
+  W().Show();
+  ChooseTable(memo);
+  Press(W().dbM, Qt::Key_unknown, QStringLiteral("中"));
+  ASSERT_EQ(W().T->State(), dsEdit);
+
+  ChooseTable(other);
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(errors_[0].title, QStringLiteral("Lorvane"));
+  EXPECT_EQ(W().T->TableName(), QString::fromStdString(memo));
+  EXPECT_EQ(W().T->State(), dsEdit);
+  EXPECT_EQ(W().eFile->Text(), QString::fromStdString(memo));
+  EXPECT_EQ(W().dbM->DataField(), QStringLiteral("MEMO"));
+  EXPECT_FALSE(W().dbM->isHidden());
+  EXPECT_TRUE(W().dbM->toPlainText().contains(QStringLiteral("中")));
+
+  EXPECT_FALSE(W().close());
+  EXPECT_EQ(errors_.size(), 2u);
+  EXPECT_TRUE(W().isVisible());
+
+  // Esc drops the edit on purpose; then the window closes.
+  Press(W().dbG, Qt::Key_Escape);
+  EXPECT_EQ(W().T->State(), dsBrowse);
+  EXPECT_TRUE(W().close());
+}
+
+TEST_F(UnpostedEdit, CtrlDeleteAsksAndDeletesOnlyOnOkInsertInsertsNothing) {
+  REQUIRE_COPY(table, "paradoxdriver/db/HERCULES.DB");
+  ChooseTable(table);
+  confirm_ = false;
+  Press(W().dbG, Qt::Key_Delete, QString(), Qt::ControlModifier);
+  EXPECT_EQ(questions_, std::vector<QString>{QStringLiteral("Delete record?")});
+  EXPECT_EQ(W().T->RecordCount(), 20);
+  confirm_ = true;
+  Press(W().dbG, Qt::Key_Delete, QString(), Qt::ControlModifier);
+  EXPECT_EQ(W().T->RecordCount(), 19);
+  Press(W().dbG, Qt::Key_Insert);
+  EXPECT_EQ(W().T->RecordCount(), 19);
+  EXPECT_EQ(W().T->State(), dsBrowse);
+}
+
+}  // namespace
