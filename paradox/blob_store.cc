@@ -4,6 +4,7 @@
 
 #include "paradox/coding.h"
 #include "paradox/mb_layout.h"
+#include "paradox/write_journal.h"
 
 namespace paradox {
 
@@ -78,23 +79,42 @@ Status BlobStore::Flush() {
   return s;
 }
 
+Status BlobStore::ReadBlock(uint64_t off, size_t n, std::string* out) {
+  auto it = changed_.find(off);
+  if (it != changed_.end() && it->second.size() >= n) {
+    *out = it->second.substr(0, n);
+    return Status::OK();
+  }
+  out->assign(n, '\0');
+  return file_->ReadAt(off, n, out->data());
+}
+
+Status BlobStore::CommitFrees(FileSystem* fs, const std::string& db_path, const std::string& mb_path) {
+  WriteBatch batch(fs, db_path);
+  for (const auto& [off, bytes] : changed_) batch.Write(file_, mb_path, off, bytes);
+  batch.Write(file_, mb_path, 0, header_);
+  Status s = batch.Commit();
+  changed_.clear();
+  return s;
+}
+
 Status BlobStore::Free(const BlobDescriptor& d) {
   if (d.in_leader()) return Status::OK();
   const uint64_t off = d.block_offset();
   if (off == 0 || off % kMbBlockSize != 0 || off + kMbBlockSize > size_) return Status::OK();
   auto list = ParseMbFreeList(header_.data());
   if (d.index() == 0xFF) {
-    char head[kMbSingleBlobData];
-    Status s = file_->ReadAt(off, sizeof head, head);
+    std::string hb;
+    Status s = ReadBlock(off, kMbSingleBlobData, &hb);
     if (!s.ok()) return s;
+    char* head = hb.data();
     if (GetU8(head) != kMbSingleBlob || GetU32LE(head + 3) != d.length ||
         GetU16LE(head + 7) != d.mod)
       return Status::OK();
     const uint16_t blocks = GetU16LE(head + 1);
     PutU8(head, kMbFreeRun);
     PutU16LE(head + 7, 0);
-    s = file_->WriteAt(off, std::string(head, sizeof head));
-    if (!s.ok()) return s;
+    changed_[off] = hb;
     for (const auto& e : list)
       if (e.offset == off) return Status::OK();  // never list twice
     list.push_back({static_cast<uint32_t>(off), kMbFreeListRun, blocks});
@@ -102,8 +122,8 @@ Status BlobStore::Free(const BlobDescriptor& d) {
     return Status::OK();
   }
   if (d.index() >= kMbSlotCount) return Status::OK();
-  std::string block(kMbBlockSize, '\0');
-  Status s = file_->ReadAt(off, kMbBlockSize, block.data());
+  std::string block;
+  Status s = ReadBlock(off, kMbBlockSize, &block);
   if (!s.ok()) return s;
   MbSlot slot = GetMbSlot(block.data(), d.index());
   if (GetU8(block.data()) != kMbSubAllocated || !slot.live() || slot.mod != d.mod ||
@@ -113,8 +133,7 @@ Status BlobStore::Free(const BlobDescriptor& d) {
   slot.start = 0;
   slot.mod = 0;
   PutMbSlot(block.data(), d.index(), slot);
-  s = file_->WriteAt(off + kMbSlotTable + 5u * d.index(), block.substr(kMbSlotTable + 5u * d.index(), 5));
-  if (!s.ok()) return s;
+  changed_[off] = block;
   const uint16_t amount = static_cast<uint16_t>(kMbChunks - MbLiveChunks(block.data()));
   for (auto& e : list)
     if (e.offset == off && e.kind == kMbFreeSubAllocated) e.amount = amount;

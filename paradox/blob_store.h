@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,16 +34,22 @@ class BlobStore {
 
   // Frees the space of a value the records no longer use. Values that do
   // not look exactly like the descriptor says are left alone (leaked).
+  // The changes are only collected; CommitFrees writes them together with
+  // the header, all or nothing, so listed amounts stay exact.
   Status Free(const BlobDescriptor& d);
+  Status CommitFrees(FileSystem* fs, const std::string& db_path, const std::string& mb_path);
 
   uint64_t size() const { return size_; }
 
  private:
   Status WriteHeader();
 
+  Status ReadBlock(uint64_t off, size_t n, std::string* out);
+
   File* file_;
   uint64_t size_;
   std::string header_;
+  std::map<uint64_t, std::string> changed_;  // offset -> new bytes of freed blocks' heads
 };
 
 // The field bytes of a BLOB value: leader (copied from the data, after the

@@ -265,7 +265,7 @@ Status TableImpl::UpdateRecord(uint64_t index, const std::vector<FieldUpdate>& u
       s = store->Free(d);
       if (!s.ok()) break;
     }
-    if (s.ok() && frees) s = store->Flush();
+    if (s.ok() && frees) s = store->CommitFrees(fs_, path_, mb_path_);
   }
   if (mb_grew || frees) OpenBlobFile();
   return s;
