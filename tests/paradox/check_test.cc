@@ -1,0 +1,99 @@
+// The table check: every sample passes, encrypted tables are reported, and
+// each kind of damage on a copy is found.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "paradox/check.h"
+#include "paradox/coding.h"
+#include "tests/support/samples.h"
+#include "tests/support/table_snapshot.h"
+
+namespace {
+
+using testing_support::CheckProblems;
+
+const char* const kSamples[] = {
+    "paradoxdriver/db-at-ea01cc0e/NOTE1251.DB", "paradoxdriver/db/HERCULES.DB",
+    "paradoxdriver/db/CUSTOMER.DB",             "paradoxdriver/fields/fmemo.db",
+    "paradoxdriver/fields/bytes.db",            "paradoxdriver/fields/ole.db",
+    "paradoxdriver/fields/graphic240.db",       "paradoxdriver/fields/memo.db",
+    "openlp/easyworshipsongs/Songs.DB",         "paradox-reader/data/testtab.DB",
+    "rparadox/extdata/TypSammlung.DB",          "rparadox/extdata/biolife.db",
+    "rparadox/extdata/empty.db",
+};
+
+class SampleCheck : public testing::TestWithParam<const char*> {};
+
+TEST_P(SampleCheck, Passes) {
+  REQUIRE_SAMPLE(path, GetParam());
+  EXPECT_EQ(CheckProblems(path), std::vector<std::string>());
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, SampleCheck, testing::ValuesIn(kSamples));
+
+TEST(Check, ReportsEncryptedTables) {
+  REQUIRE_SAMPLE(path, "paradoxdriver/encrypt/encryptedmemo.db");
+  std::vector<std::string> problems;
+  EXPECT_TRUE(paradox::CheckTable(path, &problems).IsEncrypted());
+}
+
+struct Damage {
+  const char* name;
+  const char* sample;
+  const char* ext;  // the file to damage
+  std::function<void(std::string&)> damage;
+  const char* expected;  // fragment of one problem line
+};
+
+std::ostream& operator<<(std::ostream& os, const Damage& d) { return os << d.name; }
+
+// CUSTOMER: 2 KiB blocks of 5 records (488 bytes), Comments M110 at 280, descriptor at 380.
+// memo.db: M250 at 4, record 0 in the .MB (sub-allocated), descriptor at 244.
+const Damage kDamages[] = {
+    {"RecordCount", "paradoxdriver/db/CUSTOMER.DB", "DB",
+     [](std::string& f) { paradox::PutU32LE(f.data() + 6, 21); }, "records, header says 21"},
+    {"ChainLoop", "paradoxdriver/db/CUSTOMER.DB", "DB",
+     [](std::string& f) { paradox::PutU16LE(f.data() + 0x800 + 2048, 1); }, "loops"},
+    {"BlockCountInChain", "paradoxdriver/db/CUSTOMER.DB", "DB",
+     [](std::string& f) { paradox::PutU16LE(f.data() + 0x0A, 3); }, "header says 3"},
+    {"BlobLength", "paradoxdriver/fields/memo.db", "db",
+     [](std::string& f) { f[0x800 + 6 + 4 + 244] ^= 1; }, "length"},
+    {"BlobMod", "paradoxdriver/fields/memo.db", "db",
+     [](std::string& f) { f[0x800 + 6 + 4 + 248] ^= 1; }, "modification number"},
+    {"StaleLeader", "paradoxdriver/fields/memo.db", "db",
+     [](std::string& f) { f[0x800 + 6 + 4] ^= 1; }, "leader"},
+    {"MbFreeAmount", "paradoxdriver/fields/memo.db", "mb",
+     [](std::string& f) { f[0x38 + 4] ^= 1; }, "free chunks"},
+    {"PrimaryIndexCount", "paradoxdriver/db/CUSTOMER.DB", "PX",
+     [](std::string& f) { f[0x800 + 6 + 4 + 3] ^= 1; }, "does not match"},
+    {"SecondaryBlkNum", "paradoxdriver/db/CUSTOMER.DB", "X06",
+     [](std::string& f) {
+       // First entry: City(15) CustNo(4) Blk Num(2).
+       f[0x800 + 6 + 20] ^= 3;
+     },
+     "Blk Num"},
+};
+
+class DamagedCheck : public testing::TestWithParam<Damage> {};
+
+TEST_P(DamagedCheck, IsReported) {
+  const Damage& d = GetParam();
+  REQUIRE_SAMPLE(src, d.sample);
+  testing_support::TempDir dir;
+  std::string db = testing_support::CopyTable(src, dir.path());
+  std::string target = db.substr(0, db.find_last_of('.') + 1) + d.ext;
+  std::string bytes = testing_support::ReadFileBytes(target);
+  ASSERT_FALSE(bytes.empty());
+  d.damage(bytes);
+  testing_support::WriteFileBytes(target, bytes);
+  auto problems = CheckProblems(db);
+  bool found = false;
+  for (const auto& p : problems) found = found || p.find(d.expected) != std::string::npos;
+  EXPECT_TRUE(found) << "problems: " << testing::PrintToString(problems);
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, DamagedCheck, testing::ValuesIn(kDamages),
+                         [](const testing::TestParamInfo<Damage>& i) { return i.param.name; });
+
+}  // namespace
