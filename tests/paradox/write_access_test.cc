@@ -1,0 +1,144 @@
+// Creating tables, appending to them, and who may write: one writer at a
+// time, readers share, read-only files refuse changes.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "paradox/coding.h"
+#include "paradox/table.h"
+#include "tests/support/samples.h"
+#include "tests/support/table_snapshot.h"
+
+namespace {
+
+using paradox::FieldType;
+using testing_support::CheckProblems;
+
+std::unique_ptr<paradox::Table> Open(const std::string& path, bool writable, paradox::Status* s) {
+  std::unique_ptr<paradox::Table> t;
+  paradox::OpenOptions o;
+  o.writable = writable;
+  *s = paradox::Table::Open(path, o, &t);
+  return t;
+}
+
+TEST(CreateTable, HeaderHasTheShapeOfAnEmptyEngineTable) {
+  REQUIRE_SAMPLE(empty, "rparadox/extdata/empty.db");
+  testing_support::TempDir dir;
+  paradox::TableSpec spec;  // empty.db's fields
+  spec.fields = {{"ID", FieldType::kLong, 0},          {"ScientificName", FieldType::kAlpha, 30},
+                 {"CommonName", FieldType::kAlpha, 30}, {"Order", FieldType::kAlpha, 20},
+                 {"Genus", FieldType::kAlpha, 20},      {"Notes", FieldType::kMemo, 20},
+                 {"Picture", FieldType::kGraphic, 11}};
+  spec.block_size = 2048;
+  const std::string path = dir.File("empty.db");
+  ASSERT_TRUE(paradox::CreateTable(path, spec).ok());
+  const std::string want = testing_support::ReadFileBytes(empty);
+  const std::string got = testing_support::ReadFileBytes(path);
+  ASSERT_EQ(got.size(), want.size());
+  // Runtime garbage, change counters, time and the stored file name may differ.
+  const size_t n = 7, names = 0x78 + 2 * n;
+  auto ignored = [&](size_t i) {
+    return (i >= 0x12 && i < 0x14) || (i >= 0x16 && i < 0x1E) || i == 0x2D || i == 0x2E ||
+           (i >= 0x30 && i < 0x38) || (i >= 0x60 && i < 0x64) || (i >= names && i < names + 4 + 4 * n + 261);
+  };
+  for (size_t i = 0; i < want.size(); ++i)
+    if (!ignored(i)) EXPECT_EQ(static_cast<uint8_t>(got[i]), static_cast<uint8_t>(want[i])) << "offset " << i;
+  EXPECT_EQ(testing_support::ReadFileBytes(dir.File("empty.mb")),
+            testing_support::ReadFileBytes(testing_support::SamplePath("rparadox/extdata/empty.mb")));
+}
+
+TEST(CreateTable, KeyedTableTakesRecordsInKeyOrder) {
+  testing_support::TempDir dir;
+  paradox::TableSpec spec;
+  spec.fields = {{"Id", FieldType::kAutoInc, 0}, {"Name", FieldType::kAlpha, 20}, {"Notes", FieldType::kMemo, 15}};
+  spec.key_fields = 1;
+  spec.code_page = 1250;
+  const std::string path = dir.File("T.DB");
+  ASSERT_TRUE(paradox::CreateTable(path, spec).ok());
+  paradox::Status s;
+  auto t = Open(path, true, &s);
+  ASSERT_TRUE(s.ok()) << s.message();
+  EXPECT_EQ(t->info().code_page, 1250);
+  EXPECT_EQ(t->record_count(), 0u);
+  for (int i = 0; i < 300; ++i)  // several blocks and a two-level index
+    ASSERT_TRUE(t->AppendRecord({{1, std::string(20, 'a' + i % 26)}, {2, std::string(i * 7, 'x')}}).ok());
+  EXPECT_EQ(CheckProblems(path), std::vector<std::string>());
+  std::string rec;
+  ASSERT_TRUE(t->ReadRecord(299, &rec).ok());
+  EXPECT_EQ(paradox::GetRecordInt(rec.data(), 4), 300);  // autoincrement
+  std::string key(4, '\0');
+  paradox::PutRecordInt(key.data(), 4, 5);
+  EXPECT_TRUE(t->AppendRecord({{0, key}}).code() == paradox::Status::Code::kNotSupported);
+  paradox::PutRecordInt(key.data(), 4, 300);
+  EXPECT_FALSE(t->AppendRecord({{0, key}}).ok());
+  ASSERT_TRUE(t->DeleteRecord(150).ok());
+  t.reset();
+  EXPECT_EQ(CheckProblems(path), std::vector<std::string>());
+  EXPECT_EQ(testing_support::ReadAllValues(path).size(), 299u);
+}
+
+TEST(CreateTable, RejectsImpossibleSpecs) {
+  testing_support::TempDir dir;
+  struct Case { paradox::TableSpec spec; } cases[] = {
+      {{{}, 0}},
+      {{{{"A", FieldType::kAlpha, 0}}, 0}},
+      {{{{"M", FieldType::kMemo, 5}}, 0}},
+      {{{{"M", FieldType::kMemo, 20}}, 1}},
+      {{{{"A", FieldType::kLong, 0}}, 0, 1252, 0x09}},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(paradox::CreateTable(dir.File("x.db"), c.spec).ok());
+}
+
+TEST(Locking, OneWriterAtATimeAndReadersShare) {
+  REQUIRE_SAMPLE(src, "paradoxdriver/fields/memo.db");
+  testing_support::TempDir dir;
+  const std::string path = testing_support::CopyTable(src, dir.path());
+  paradox::Status s;
+  auto writer = Open(path, true, &s);
+  ASSERT_TRUE(s.ok());
+  auto second = Open(path, true, &s);
+  EXPECT_TRUE(s.IsLocked());
+  EXPECT_NE(s.message().find("Table memo is locked"), std::string::npos) << s.message();
+  Open(path, false, &s);
+  EXPECT_TRUE(s.IsLocked());
+  writer.reset();
+  auto r1 = Open(path, false, &s);
+  EXPECT_TRUE(s.ok());
+  auto r2 = Open(path, false, &s);
+  EXPECT_TRUE(s.ok());
+  Open(path, true, &s);
+  EXPECT_TRUE(s.IsLocked());
+}
+
+TEST(ReadOnly, WriteProtectedTableOpensButRefusesChanges) {
+  REQUIRE_SAMPLE(src, "paradoxdriver/fields/memo.db");
+  testing_support::TempDir dir;
+  const std::string path = testing_support::CopyTable(src, dir.path());
+  std::string db = testing_support::ReadFileBytes(path);
+  db[0x38] = 1;
+  testing_support::WriteFileBytes(path, db);
+  paradox::Status s;
+  auto t = Open(path, true, &s);
+  ASSERT_TRUE(s.ok());
+  EXPECT_FALSE(t->writable());
+  for (paradox::Status w : {t->UpdateRecord(0, {{1, "x"}}), t->DeleteRecord(0), t->AppendRecord({})}) {
+    EXPECT_TRUE(w.IsReadOnly());
+    EXPECT_EQ(w.message(), "Cannot modify a read-only dataset");
+  }
+  EXPECT_EQ(testing_support::ReadFileBytes(path), db);
+}
+
+TEST(Update, RefusesChangingAKeyField) {
+  REQUIRE_SAMPLE(src, "paradoxdriver/fields/memo.db");
+  testing_support::TempDir dir;
+  const std::string path = testing_support::CopyTable(src, dir.path());
+  paradox::Status s;
+  auto t = Open(path, true, &s);
+  std::string key(4, '\0');
+  paradox::PutRecordInt(key.data(), 4, 99);
+  EXPECT_FALSE(t->UpdateRecord(0, {{0, key}}).ok());
+  EXPECT_EQ(testing_support::ReadFileBytes(path), testing_support::ReadFileBytes(src));
+}
+
+}  // namespace
