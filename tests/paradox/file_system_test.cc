@@ -1,0 +1,120 @@
+// The POSIX file layer and its in-memory twin: reads past the end, locks,
+// sibling lookup in any letter case, write permission.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "paradox/file.h"
+#include "paradox/memory_file_system.h"
+#include "tests/support/samples.h"
+
+namespace {
+
+using paradox::FileSystem;
+using paradox::LockKind;
+using paradox::OpenMode;
+
+class FileSystemTest : public testing::TestWithParam<bool /* in memory */> {
+ protected:
+  void SetUp() override {
+    if (GetParam()) {
+      memory_ = std::make_unique<paradox::MemoryFileSystem>();
+      fs_ = memory_.get();
+      root_ = "mem";
+    } else {
+      fs_ = FileSystem::Default();
+      root_ = dir_.path();
+    }
+  }
+  void Put(const std::string& name, const std::string& bytes) {
+    if (memory_) {
+      memory_->SetFile(root_ + "/" + name, bytes);
+    } else {
+      testing_support::WriteFileBytes(root_ + "/" + name, bytes);
+    }
+  }
+  std::string P(const std::string& name) const { return root_ + "/" + name; }
+
+  testing_support::TempDir dir_;
+  std::unique_ptr<paradox::MemoryFileSystem> memory_;
+  FileSystem* fs_ = nullptr;
+  std::string root_;
+};
+
+TEST_P(FileSystemTest, ReadsExactlyOrReportsTheShortFile) {
+  Put("a.db", "0123456789");
+  std::unique_ptr<paradox::File> f;
+  ASSERT_TRUE(fs_->Open(P("a.db"), OpenMode::kRead, &f).ok());
+  uint64_t size = 0;
+  ASSERT_TRUE(f->Size(&size).ok());
+  EXPECT_EQ(size, 10u);
+  char buf[4];
+  ASSERT_TRUE(f->ReadAt(6, 4, buf).ok());
+  EXPECT_EQ(std::string(buf, 4), "6789");
+  EXPECT_TRUE(f->ReadAt(8, 4, buf).IsCorruption());
+  EXPECT_TRUE(fs_->Open(P("missing.db"), OpenMode::kRead, &f).IsNotFound());
+}
+
+TEST_P(FileSystemTest, WritesTruncatesAndRenames) {
+  std::unique_ptr<paradox::File> f;
+  ASSERT_TRUE(fs_->Open(P("w.db"), OpenMode::kCreate, &f).ok());
+  ASSERT_TRUE(f->WriteAt(4, "xy").ok());
+  ASSERT_TRUE(f->Sync().ok());
+  uint64_t size = 0;
+  ASSERT_TRUE(f->Size(&size).ok());
+  EXPECT_EQ(size, 6u);
+  ASSERT_TRUE(f->Truncate(5).ok());
+  ASSERT_TRUE(f->Size(&size).ok());
+  EXPECT_EQ(size, 5u);
+  f.reset();
+  ASSERT_TRUE(fs_->Rename(P("w.db"), P("v.db")).ok());
+  EXPECT_FALSE(fs_->Exists(P("w.db")));
+  ASSERT_TRUE(fs_->Exists(P("v.db")));
+  ASSERT_TRUE(fs_->Remove(P("v.db")).ok());
+  EXPECT_FALSE(fs_->Exists(P("v.db")));
+}
+
+TEST_P(FileSystemTest, LocksConflictWithoutWaiting) {
+  Put("t.db", "x");
+  std::unique_ptr<paradox::FileLock> a, b, c;
+  ASSERT_TRUE(fs_->Lock(P("t.db"), LockKind::kShared, &a).ok());
+  ASSERT_TRUE(fs_->Lock(P("t.db"), LockKind::kShared, &b).ok());
+  paradox::Status s = fs_->Lock(P("t.db"), LockKind::kExclusive, &c);
+  EXPECT_TRUE(s.IsLocked()) << s.message();
+  a.reset();
+  b.reset();
+  ASSERT_TRUE(fs_->Lock(P("t.db"), LockKind::kExclusive, &c).ok());
+  EXPECT_TRUE(fs_->Lock(P("t.db"), LockKind::kShared, &a).IsLocked());
+}
+
+TEST_P(FileSystemTest, FindsSiblingsInAnyLetterCase) {
+  Put("Bio.db", "x");
+  Put("BIO.Mb", "x");
+  Put("other.px", "x");
+  EXPECT_EQ(fs_->FindSibling(P("Bio.db"), "MB"), P("BIO.Mb"));
+  EXPECT_EQ(fs_->FindSibling(P("Bio.db"), "mb"), P("BIO.Mb"));
+  EXPECT_EQ(fs_->FindSibling(P("Bio.db"), "PX"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, FileSystemTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& i) {
+                           return i.param ? "Memory" : "Posix";
+                         });
+
+TEST(PosixFileSystemTest, CanWriteFollowsFileAndFolderPermissions) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write anything";
+  testing_support::TempDir dir;
+  FileSystem* fs = FileSystem::Default();
+  testing_support::WriteFileBytes(dir.File("t.db"), "x");
+  EXPECT_TRUE(fs->CanWrite(dir.File("t.db")));
+  EXPECT_TRUE(fs->CanWrite(dir.File("new.db")));
+  chmod(dir.File("t.db").c_str(), 0444);
+  EXPECT_FALSE(fs->CanWrite(dir.File("t.db")));
+  std::unique_ptr<paradox::File> f;
+  EXPECT_TRUE(fs->Open(dir.File("t.db"), OpenMode::kReadWrite, &f).IsReadOnly());
+  chmod(dir.path().c_str(), 0555);
+  EXPECT_FALSE(fs->CanWrite(dir.File("new.db")));
+  chmod(dir.path().c_str(), 0755);
+}
+
+}  // namespace
