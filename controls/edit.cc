@@ -13,5 +13,7 @@ void TEdit::SetColor(TColor color) {
   QPalette p = palette();
   for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
     p.setColor(group, QPalette::Base, ToQColor(color));
+  // A disabled edit box that only displays a path must stay readable.
+  p.setColor(QPalette::Disabled, QPalette::Text, QColor(128, 128, 128));
   setPalette(p);
 }
