@@ -11,6 +11,9 @@ int RunDelete(const Invocation& inv) {
     if (arg.size() > 1 && arg[0] == '-') throw UsageError("unknown option " + arg);
   if (inv.args.size() != 2)
     throw UsageError(inv.args.size() < 2 ? "TABLE and RECNO are needed" : "too many operands");
+  // A malformed RECNO is a usage error even when the table cannot be opened.
+  if (inv.args[1].find_first_not_of("0123456789") != std::string::npos || inv.args[1].empty())
+    throw UsageError("RECNO must be a record number, not '" + inv.args[1] + "'");
   auto table = OpenTableOrThrow(inv.args[0], inv, true);
   uint64_t index = RecordIndexOrThrow(*table, inv.args[1]);
   paradox::Status s = table->DeleteRecord(index);

@@ -23,6 +23,9 @@ int RunSetBlob(const Invocation& inv) {
     if (arg.size() > 1 && arg[0] == '-') throw UsageError("unknown option " + arg);
   if (inv.args.size() != 4)
     throw UsageError(inv.args.size() < 4 ? "TABLE, RECNO, FIELD and FILE are needed" : "too many operands");
+  // A malformed RECNO is a usage error even when the table cannot be opened.
+  if (inv.args[1].find_first_not_of("0123456789") != std::string::npos || inv.args[1].empty())
+    throw UsageError("RECNO must be a record number, not '" + inv.args[1] + "'");
   auto table = OpenTableOrThrow(inv.args[0], inv, true);
   uint64_t index = RecordIndexOrThrow(*table, inv.args[1]);
   int field = FieldIndexOrThrow(*table, inv.args[2]);

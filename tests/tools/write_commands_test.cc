@@ -1,0 +1,138 @@
+// pdxtool create, append, set-blob, delete, check and the demo script:
+// results read back through the engine, exit codes and one-line errors.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "paradox/table.h"
+#include "tests/support/samples.h"
+#include "tests/tools/run_pdxtool.h"
+
+namespace {
+
+std::string RepoRoot() {
+  std::string here = __FILE__;  // <root>/tests/tools/write_commands_test.cc
+  return here.substr(0, here.rfind("/tests/tools/"));
+}
+
+TEST(PdxtoolWrite, MalformedCommandLinesAreUsageErrors) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"set-blob", "T.DB", "1", "Notes"},
+      {"delete", "T.DB"},
+      {"delete", "T.DB", "first"},
+      {"create", "T.DB"},
+      {"create", "T.DB", "Id:Q"},
+      {"create", "T.DB", "Id"},
+      {"create", "T.DB", "Id:+", "--key"},
+      {"check"},
+      {"check", "a", "b"},
+      {"append"},
+  };
+  for (const auto& args : cases) {
+    ToolRun r = RunPdxtool(args);
+    EXPECT_EQ(r.exit_code, 2) << testing::PrintToString(args) << r.err;
+    EXPECT_NE(r.err.find("usage: pdxtool"), std::string::npos) << r.err;
+  }
+}
+
+TEST(PdxtoolWrite, CreateAppendSetBlobDeleteAndCheck) {
+  testing_support::TempDir dir;
+  const std::string db = dir.File("CARTI.DB");
+  ASSERT_EQ(RunPdxtool({"--codepage", "1250", "create", db, "Id:+;Titlu:A30;Note:M20;Poza:G10", "--key", "1"}).exit_code, 0);
+  for (const char* title : {"Titlu=Ion", "Titlu=Maria", "Titlu=Ştefan"})
+    ASSERT_EQ(RunPdxtool({"append", db, title, "Note=o notă"}).exit_code, 0);
+  const std::string file = dir.File("value.bin");
+  std::string value(5000, '\0');
+  for (size_t i = 0; i < value.size(); ++i) value[i] = static_cast<char>(i * 7);
+  testing_support::WriteFileBytes(file, value);
+  ASSERT_EQ(RunPdxtool({"set-blob", db, "2", "note", file}).exit_code, 0);
+  EXPECT_EQ(RunPdxtool({"blob", db, "2", "NOTE"}).out, value);
+  EXPECT_EQ(RunPdxtool({"blob", db, "1", "Note"}).out, "o not\xe3");  // code page 1250
+  ASSERT_EQ(RunPdxtool({"make-bmp", dir.File("p.gra"), "--graphic"}).exit_code, 0);
+  ASSERT_EQ(RunPdxtool({"set-blob", db, "3", "Poza", dir.File("p.gra")}).exit_code, 0);
+  ASSERT_EQ(RunPdxtool({"delete", db, "1"}).exit_code, 0);
+  ToolRun check = RunPdxtool({"check", db});
+  EXPECT_EQ(check.exit_code, 0) << check.out;
+  EXPECT_EQ(check.out, "");
+  std::unique_ptr<paradox::Table> t;
+  ASSERT_TRUE(paradox::Table::Open(db, {}, &t).ok());
+  EXPECT_EQ(t->record_count(), 2u);
+  EXPECT_EQ(t->info().code_page, 1250);
+}
+
+TEST(PdxtoolWrite, FailuresExitOneWithOneLine) {
+  REQUIRE_SAMPLE(src, "paradoxdriver/db/CUSTOMER.DB");
+  testing_support::TempDir dir;
+  const std::string db = testing_support::CopyTable(src, dir.path());
+  testing_support::WriteFileBytes(dir.File("v"), "x");
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"set-blob", db, "1", "City", dir.File("v")}, "not a BLOB field"},
+      {{"set-blob", db, "1", "Nope", dir.File("v")}, "Nope"},
+      {{"set-blob", db, "1", "Comments", dir.File("missing")}, "cannot read"},
+      {{"delete", db, "21"}, "21"},
+      {{"create", dir.File("x.db"), "M:M5"}, "size"},
+  };
+  for (const Case& c : cases) {
+    ToolRun r = RunPdxtool(c.args);
+    EXPECT_EQ(r.exit_code, 1) << testing::PrintToString(c.args);
+    EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(RunPdxtool({"check", db}).exit_code, 0);
+}
+
+TEST(PdxtoolWrite, SecondWriterIsRefused) {
+  REQUIRE_SAMPLE(src, "paradoxdriver/fields/memo.db");
+  testing_support::TempDir dir;
+  const std::string db = testing_support::CopyTable(src, dir.path());
+  std::unique_ptr<paradox::Table> holder;
+  paradox::OpenOptions o;
+  o.writable = true;
+  ASSERT_TRUE(paradox::Table::Open(db, o, &holder).ok());
+  ToolRun r = RunPdxtool({"delete", db, "1"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("locked"), std::string::npos) << r.err;
+  holder.reset();
+  EXPECT_EQ(RunPdxtool({"delete", db, "1"}).exit_code, 0);
+}
+
+TEST(PdxtoolWrite, CheckPrintsEachProblem) {
+  REQUIRE_SAMPLE(src, "paradoxdriver/db/CUSTOMER.DB");
+  testing_support::TempDir dir;
+  const std::string db = testing_support::CopyTable(src, dir.path());
+  std::string bytes = testing_support::ReadFileBytes(db);
+  bytes[6] = 30;  // record count: the chain and the secondary index disagree
+  testing_support::WriteFileBytes(db, bytes);
+  ToolRun r = RunPdxtool({"check", db});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(Lines(r.out).size(), 2u) << r.out;
+  EXPECT_NE(r.err.find("2 problems"), std::string::npos) << r.err;
+}
+
+TEST(DemoScript, MakesCheckedTablesAndTheAlias) {
+  testing_support::TempDir dir;
+  const std::string cmd = "'" + RepoRoot() + "/scripts/make-demo.sh' '" PDXTOOL_PATH "' '" + dir.path() +
+                          "' >/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_EQ(RunPdxtool({"check", dir.File("CLIENTI.DB")}).exit_code, 0);
+  std::string cfg = testing_support::ReadFileBytes(dir.File("aliases.cfg"));
+  EXPECT_NE(cfg.find("[BALDUK]\nPATH=" + dir.path() + "\n"), std::string::npos) << cfg;
+  std::unique_ptr<paradox::Table> t;
+  ASSERT_TRUE(paradox::Table::Open(dir.File("CLIENTI.DB"), {}, &t).ok());
+  ASSERT_GE(t->record_count(), 1u);
+  std::string record, memo;
+  ASSERT_TRUE(t->ReadRecord(0, &record).ok());
+  ASSERT_TRUE(t->ReadBlob(record, t->FieldIndex("Note"), &memo).ok());
+  EXPECT_NE(memo.find("\r\n"), std::string::npos);
+  EXPECT_NE(memo.find('\xba'), std::string::npos);  // s with cedilla in 1250
+  std::string picture;
+  ASSERT_TRUE(t->ReadBlob(record, t->FieldIndex("Poza"), &picture).ok());
+  EXPECT_EQ(picture.substr(0, 4), std::string("\x01\x00\x00\x01", 4));
+  EXPECT_EQ(picture.substr(8, 2), "BM");
+}
+
+}  // namespace
