@@ -214,3 +214,35 @@ TEST(FindFirstBlobField, KeepsTheIndexWhenThereIsNone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowTest, DockedLayoutAndSplitterDrag) {
+  REQUIRE_COPY(path, "paradoxdriver/fields/memo.db");
+  W().resize(600, 596);
+  W().show();
+  ChooseTable(path);
+  QApplication::processEvents();
+  EXPECT_EQ(W().pFile->geometry(), QRect(0, 0, 600, 49));
+  EXPECT_EQ(W().pMain->geometry(), QRect(0, 49, 600, 547));
+  EXPECT_EQ(W().dbG->geometry(), QRect(1, 1, 598, 247));
+  EXPECT_EQ(W().Splitter1->geometry(), QRect(1, 248, 598, 10));
+  EXPECT_EQ(W().pMemo->geometry(), QRect(1, 258, 598, 36));
+  EXPECT_EQ(W().dbM->geometry(), QRect(1, 294, 598, 252));
+
+  EXPECT_EQ(W().Splitter1->ResizedControl(), W().dbG);
+  W().Splitter1->MoveBy(50);
+  EXPECT_EQ(W().dbG->height(), 297);
+  EXPECT_EQ(W().pMemo->y(), 308);
+  W().Splitter1->MoveBy(-1000);  // never below the splitter's minimum size
+  EXPECT_EQ(W().dbG->height(), W().Splitter1->MinSize);
+  W().Splitter1->MoveBy(5000);  // and the editor keeps room too
+  EXPECT_LE(W().pMemo->geometry().bottom() + W().Splitter1->MinSize, W().pMain->height());
+
+  // A hidden grid takes no room: the caption panel moves up under the splitter.
+  W().dbG->hide();
+  QApplication::processEvents();
+  EXPECT_EQ(W().Splitter1->y(), 1);
+}
+
+}  // namespace
