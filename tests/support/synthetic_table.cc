@@ -44,9 +44,9 @@ std::string SyntheticTable::Build() const {
   const bool ext = version >= 5;
   const size_t slot = version >= 0x0C ? 261 : 79;
 
-  std::string h(kHeaderSize, '\0');
+  std::string h(kFullHeaderSize, '\0');
   U16(h, 0x00, rs);
-  U16(h, 0x02, kHeaderSize);
+  U16(h, 0x02, kFullHeaderSize);
   h[0x04] = static_cast<char>(file_type);
   h[0x05] = static_cast<char>(block_size_code);
   U32(h, 0x06, static_cast<uint32_t>(record_count));
@@ -87,12 +87,17 @@ std::string SyntheticTable::Build() const {
     U16(h, 0x51, static_cast<uint16_t>(pos));
   }
 
+  if (compact_header && !ext) {
+    h.resize(pos);
+    U16(h, 0x02, static_cast<uint16_t>(pos));
+  }
+  const size_t header_size = h.size();
   std::string file = h;
-  file.resize(kHeaderSize + file_blocks * bs, '\0');
+  file.resize(header_size + file_blocks * bs, '\0');
   uint64_t next_record = 0;
   for (size_t k = 0; k < order.size(); ++k) {
     const uint16_t b = order[k];
-    const size_t off = kHeaderSize + size_t{b - 1u} * bs;
+    const size_t off = header_size + size_t{b - 1u} * bs;
     const uint64_t count = std::min<uint64_t>(cap, record_count - next_record);  // 0: empty block
     U16(file, off, k + 1 < order.size() ? order[k + 1] : 0);
     U16(file, off + 2, k > 0 ? order[k - 1] : 0);

@@ -31,10 +31,12 @@ struct SyntheticTable {
   uint32_t per_block = 0;
   // Physical block numbers in chain order; empty = 1, 2, 3, ...
   std::vector<uint16_t> chain;
+  // DOS 3.x style: the header ends right after the field names.
+  bool compact_header = false;
 
   uint16_t record_size() const;
   uint32_t block_size() const { return uint32_t{block_size_code} * 1024; }
-  static constexpr uint16_t kHeaderSize = 0x800;
+  static constexpr uint16_t kFullHeaderSize = 0x800;
   // The whole .DB file.
   std::string Build() const;
 };
