@@ -15,6 +15,9 @@
 #include "tests/support/samples.h"
 #include "tests/support/synthetic_table.h"
 
+// Readable QStrings in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace dataaccess_test {
 
 inline std::unique_ptr<TTable> OpenTable(const std::string& path) {
