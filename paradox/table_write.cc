@@ -196,6 +196,11 @@ Status TableImpl::UpdateRecord(uint64_t index, const std::vector<FieldUpdate>& u
       return Status::InvalidArgument("Field " + std::to_string(u.field) + " does not exist");
     const Field& f = fields_[u.field];
     if (f.is_blob()) {
+      // A value stored again unchanged is not rewritten.
+      BlobDescriptor d = ParseBlobDescriptor(record.data() + f.offset, f.width);
+      std::string current;
+      if (d.length == u.bytes.size() && ReadBlob(record, u.field, &current).ok() && current == u.bytes)
+        continue;
       blobs.push_back({u.field, &u.bytes});
       continue;
     }
@@ -207,6 +212,19 @@ Status TableImpl::UpdateRecord(uint64_t index, const std::vector<FieldUpdate>& u
       return Status::NotSupported("Key field " + f.name + " cannot be changed");
     updated.replace(f.offset, f.width, u.bytes);
   }
+  if (updated != record) {
+    // Fields copied into a secondary index would leave it stale.
+    IndexSet idx;
+    s = LoadIndexes(fs_, path_, header_, fields_, &idx);
+    if (!s.ok()) return s;
+    for (const Secondary& sec : idx.secondary)
+      for (int f : sec.db_fields)
+        if (record.compare(fields_[f].offset, fields_[f].width, updated, fields_[f].offset,
+                           fields_[f].width) != 0)
+          return Status::NotSupported("Field " + fields_[f].name + " is part of secondary index " +
+                                      BaseName(sec.x_path) + " and cannot be changed");
+  }
+  if (blobs.empty() && updated == record) return Status::OK();
 
   // 1. New BLOB data and the MB header counter, synced.
   std::vector<BlobDescriptor> old_values;

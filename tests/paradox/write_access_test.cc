@@ -141,4 +141,46 @@ TEST(Update, RefusesChangingAKeyField) {
   EXPECT_EQ(testing_support::ReadFileBytes(path), testing_support::ReadFileBytes(src));
 }
 
+TEST(Update, RefusesChangingAFieldOfASecondaryIndex) {
+  REQUIRE_SAMPLE(src, "paradoxdriver/db/CUSTOMER.DB");  // CUSTOMER.X06 indexes City
+  testing_support::TempDir dir;
+  const std::string path = testing_support::CopyTable(src, dir.path());
+  paradox::Status s;
+  auto t = Open(path, true, &s);
+  const int city = t->FieldIndex("City");
+  std::string record;
+  ASSERT_TRUE(t->ReadRecord(0, &record).ok());
+  std::string other(t->fields()[city].width, '\0');
+  other.replace(0, 4, "Cluj");
+  s = t->UpdateRecord(0, {{city, other}});
+  EXPECT_FALSE(s.ok());
+  EXPECT_NE(s.message().find("CUSTOMER.X06"), std::string::npos) << s.message();
+  // The street is not indexed.
+  const int street = t->FieldIndex("Street");
+  std::string value(t->fields()[street].width, '\0');
+  value.replace(0, 6, "Strada");
+  EXPECT_TRUE(t->UpdateRecord(0, {{street, value}}).ok());
+  t.reset();
+  EXPECT_EQ(CheckProblems(path), std::vector<std::string>());
+}
+
+TEST(Update, StoringAnUnchangedBlobValueWritesNothing) {
+  REQUIRE_SAMPLE(src, "rparadox/extdata/biolife.db");
+  testing_support::TempDir dir;
+  const std::string path = testing_support::CopyTable(src, dir.path());
+  const std::string mb = path.substr(0, path.size() - 2) + "mb";
+  const std::string db_before = testing_support::ReadFileBytes(path);
+  const std::string mb_before = testing_support::ReadFileBytes(mb);
+  paradox::Status s;
+  auto t = Open(path, true, &s);
+  std::string record, notes, picture;
+  ASSERT_TRUE(t->ReadRecord(3, &record).ok());
+  ASSERT_TRUE(t->ReadBlob(record, 6, &notes).ok());
+  ASSERT_TRUE(t->ReadBlob(record, 7, &picture).ok());
+  ASSERT_TRUE(t->UpdateRecord(3, {{6, notes}, {7, picture}, {1, record.substr(8, 15)}}).ok());
+  t.reset();
+  EXPECT_EQ(testing_support::ReadFileBytes(path), db_before);
+  EXPECT_EQ(testing_support::ReadFileBytes(mb), mb_before);
+}
+
 }  // namespace
