@@ -2,6 +2,8 @@
 // 3.0 headers, 79- and 261-byte name slots, keyed and unkeyed tables.
 #include <gtest/gtest.h>
 
+#include "paradox/file.h"
+#include "paradox/header.h"
 #include "tests/support/samples.h"
 #include "tests/support/synthetic_table.h"
 #include "tests/support/table_helpers.h"
@@ -82,5 +84,68 @@ TEST(TableLevelTest, EncryptedLevel3IsRecognised) {
   std::unique_ptr<paradox::Table> t;
   EXPECT_TRUE(testing_support::OpenTable(dir.File("t.db"), &t).IsEncrypted());
 }
+
+struct IndexHeaderCase {
+  const char* path;
+  uint8_t file_type;
+  int fields;
+  const char* names;  // field names joined by '|' (.PX/.Y files store none)
+  const char* index_name;
+  int index_field;
+  uint32_t entries;
+};
+
+std::ostream& operator<<(std::ostream& os, const IndexHeaderCase& c) { return os << c.path; }
+
+class IndexHeaderTest : public testing::TestWithParam<IndexHeaderCase> {};
+
+// The header code serves index files too; headerUsed (0x51) must point just
+// past the last string, which checks the slot sizes and string offsets.
+TEST_P(IndexHeaderTest, ParsesAndEndsWhereHeaderUsedSays) {
+  const IndexHeaderCase& c = GetParam();
+  REQUIRE_SAMPLE(path, c.path);
+  std::unique_ptr<paradox::File> file;
+  ASSERT_TRUE(paradox::FileSystem::Default()->Open(path, paradox::OpenMode::kRead, &file).ok());
+  paradox::TableHeader h;
+  paradox::Status s = paradox::ReadHeader(*file, c.path, &h);
+  ASSERT_TRUE(s.ok()) << s.message();
+  EXPECT_EQ(h.file_type, c.file_type);
+  EXPECT_EQ(h.num_fields, c.fields);
+  std::string names;
+  for (const std::string& n : h.field_names) names += (names.empty() ? "" : "|") + n;
+  EXPECT_EQ(names, c.names);
+  EXPECT_EQ(h.index_name, c.index_name);
+  EXPECT_EQ(h.index_field, c.index_field);
+  EXPECT_EQ(h.num_records, c.entries);
+  size_t end;
+  if (h.is_index_file()) {
+    end = 0x58 + 2 * h.num_fields + 4 + h.name_slot_size();
+  } else if (!h.index_name.empty()) {
+    end = h.index_name_offset + h.index_name.size() + 1;
+  } else {
+    end = h.sort_order_name_offset + h.sort_order_name.size() + 1;
+  }
+  EXPECT_EQ(h.header_used, end);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, IndexHeaderTest,
+    testing::Values(
+        IndexHeaderCase{"paradox-reader/data/testtab.PX", 1, 1, "", "", 0, 1},
+        IndexHeaderCase{"paradox-reader/data/testtab.XG0", 8, 3, "TIME|ID|Blk Num", "TIMEINDEX", 9, 5},
+        IndexHeaderCase{"paradox-reader/data/testtab.YG0", 7, 2, "", "", 0, 1},
+        IndexHeaderCase{"paradoxdriver/db/CUSTOMER.PX", 1, 1, "", "", 0, 4},
+        IndexHeaderCase{"paradoxdriver/db/CUSTOMER.X06", 5, 3, "City|CustNo|Blk Num", "", 6, 20},
+        IndexHeaderCase{"paradoxdriver/db/CUSTOMER.Y06", 4, 2, "", "", 0, 1},
+        IndexHeaderCase{"paradoxdriver/db/CUSTOMER.DB", 0, 10,
+                        "CustNo|FirstName|LastName|EMail|Street|City|State/Prov|Zip/Postal Code|"
+                        "Comments|DateEntered",
+                        "", 0, 20},
+        IndexHeaderCase{"paradoxdriver/db/HERCULES.PX", 1, 1, "", "", 0, 2},
+        IndexHeaderCase{"paradoxdriver/fields/memo.px", 1, 1, "", "", 0, 1},
+        IndexHeaderCase{"rparadox/extdata/biolife.db", 0, 8,
+                        "Species No|Category|Common_Name|Species Name|Length (cm)|Length_In|Notes|"
+                        "Graphic",
+                        "", 0, 28}));
 
 }  // namespace
