@@ -61,7 +61,9 @@ bool TOpenDialog::Execute() {
     if (chosen.isEmpty()) return false;
     return Confirm(chosen);
   }
-  ConfirmingFileDialog dialog(QApplication::activeWindow(), this);
+  QWidget* owner = QApplication::activeWindow();
+  if (!owner) owner = qobject_cast<QWidget*>(parent());
+  ConfirmingFileDialog dialog(owner, this);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode((Options & ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
