@@ -6,6 +6,8 @@
 
 #include "paradox/coding.h"
 #include "paradox/table.h"
+#include "paradox/table_impl.h"
+#include "tests/support/fault_injection_fs.h"
 #include "tests/support/samples.h"
 #include "tests/support/table_snapshot.h"
 
@@ -181,6 +183,59 @@ TEST(Update, StoringAnUnchangedBlobValueWritesNothing) {
   t.reset();
   EXPECT_EQ(testing_support::ReadFileBytes(path), db_before);
   EXPECT_EQ(testing_support::ReadFileBytes(mb), mb_before);
+}
+
+TEST(Append, FillsTheTailThenTakesAFreeBlock) {
+  // biolife: keyed on Species No (a Number), 3 blocks of up to 11 records
+  // (11, 11, 6) and block 4 on the free list.
+  REQUIRE_SAMPLE(src, "rparadox/extdata/biolife.db");
+  testing_support::TempDir dir;
+  const std::string path = testing_support::CopyTable(src, dir.path());
+  const size_t size_before = testing_support::ReadFileBytes(path).size();
+  auto before = testing_support::ReadAllValues(path);
+  paradox::Status s;
+  auto t = Open(path, true, &s);
+  ASSERT_TRUE(s.ok());
+  std::string last;
+  ASSERT_TRUE(t->ReadRecord(27, &last).ok());
+  const double top = paradox::GetRecordDouble(last.data());
+  std::vector<std::string> added;
+  for (int i = 1; i <= 6; ++i) {
+    std::string key(8, '\0');
+    paradox::PutRecordDouble(key.data(), top + i);
+    ASSERT_TRUE(t->AppendRecord({{0, key}, {6, std::string(100 * i, 'n')}}).ok());
+    added.push_back(key);
+  }
+  std::string key(8, '\0');
+  paradox::PutRecordDouble(key.data(), top);  // not after the last key
+  EXPECT_FALSE(t->AppendRecord({{0, key}}).ok());
+  t.reset();
+  EXPECT_EQ(CheckProblems(path), std::vector<std::string>());
+  EXPECT_EQ(testing_support::ReadFileBytes(path).size(), size_before);  // block 4 reused
+  auto after = testing_support::ReadAllValues(path);
+  ASSERT_EQ(after.size(), 34u);
+  after.resize(28);
+  EXPECT_EQ(after, before);
+}
+
+class NoWriteFileSystem : public testing_support::FaultInjectionFileSystem {
+ public:
+  bool CanWrite(const std::string&) override { return false; }
+};
+
+TEST(ReadOnly, UnwritableFileOpensReadOnly) {
+  REQUIRE_SAMPLE(src, "paradoxdriver/fields/memo.db");
+  testing_support::TempDir dir;
+  const std::string path = testing_support::CopyTable(src, dir.path());
+  NoWriteFileSystem fs;
+  std::unique_ptr<paradox::TableImpl> t;
+  paradox::OpenOptions o;
+  o.writable = true;
+  ASSERT_TRUE(paradox::TableImpl::Open(&fs, path, o, &t).ok());
+  EXPECT_FALSE(t->writable());
+  EXPECT_TRUE(t->UpdateRecord(0, {{1, "x"}}).IsReadOnly());
+  EXPECT_TRUE(t->DeleteRecord(0).IsReadOnly());
+  EXPECT_EQ(fs.changes(), 0);
 }
 
 }  // namespace
