@@ -363,6 +363,8 @@ void Checker::CheckPrimaryIndex(const std::string& name, const OpenedFile& idx,
       std::string key(e, key_size);
       uint32_t child = GetIndexWord(e + key_size);
       uint32_t count = GetIndexWord(e + key_size + 2);
+      if (GetIndexWord(e + key_size + 4) != 0)
+        Problem(name, "entry " + std::to_string(i + 1) + " of block " + std::to_string(b) + " has a non-zero third word");
       if (i == 0) node->key = key;
       if (level == 1) {
         leaves.push_back({key, child, count});
@@ -422,6 +424,26 @@ void Checker::CheckSecondary() {
     const size_t nsec = xd.size() > size_t{db_.header.key_fields} + 1 ? xd.size() - db_.header.key_fields - 1 : 0;
     uint32_t sec_size = 0;
     for (size_t i = 0; i < nsec; ++i) sec_size += Width(xd[i]);
+    // The DB fields the secondary fields copy, when the header names them.
+    const auto& dbd = db_.header.field_descriptors;
+    std::vector<uint32_t> field_offsets;
+    for (uint32_t f = 0, off = 0; f < dbd.size(); off += Width(dbd[f]), ++f) field_offsets.push_back(off);
+    std::vector<int> sec_fields;
+    for (size_t i = 0; i < nsec; ++i) {
+      int f = nsec == 1 && x.header.index_field > 0 ? x.header.index_field - 1
+              : i < x.header.field_ids.size()       ? x.header.field_ids[i] - 1
+                                                    : -1;
+      if (f < 0 || f >= static_cast<int>(dbd.size()) || dbd[f].type != xd[i].type || dbd[f].size != xd[i].size) {
+        sec_fields.clear();
+        break;
+      }
+      sec_fields.push_back(f);
+    }
+    if (sec_fields.size() != nsec) Problem(xn, "does not name the table fields it indexes");
+    // Indexes note the table's change counter when they were brought up to date.
+    if (x.header.change_count2 != db_.header.change_count2)
+      Problem(xn, "is out of date (change counter " + std::to_string(x.header.change_count2) +
+                      ", the table's " + std::to_string(db_.header.change_count2) + ")");
     std::map<std::string, size_t> by_key;
     for (size_t r = 0; r < records_.size(); ++r) by_key[records_[r].substr(0, key_size_)] = r;
     std::set<size_t> matched;
@@ -436,10 +458,10 @@ void Checker::CheckSecondary() {
       if (blk != rec_blocks_[it->second])
         Problem(where, "Blk Num " + std::to_string(blk) + " but the record is in block " +
                            std::to_string(rec_blocks_[it->second]));
-      if (nsec == 1 && x.header.index_field > 0 && x.header.index_field <= db_.header.field_descriptors.size()) {
-        uint32_t off = 0;
-        for (size_t f = 0; f + 1 < x.header.index_field; ++f) off += Width(db_.header.field_descriptors[f]);
-        if (records_[it->second].compare(off, sec_size, e, 0, sec_size) != 0)
+      if (!sec_fields.empty()) {
+        std::string values;
+        for (int f : sec_fields) values += records_[it->second].substr(field_offsets[f], Width(db_.header.field_descriptors[f]));
+        if (values.compare(0, sec_size, e, 0, sec_size) != 0)
           Problem(where, "differs from the record's field value");
       }
     }

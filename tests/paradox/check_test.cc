@@ -73,6 +73,12 @@ const Damage kDamages[] = {
        f[0x800 + 6 + 20] ^= 3;
      },
      "Blk Num"},
+    {"SecondaryValue", "paradoxdriver/db/CUSTOMER.DB", "X06",
+     [](std::string& f) { f[0x800 + 6] ^= 0x20; }, "differs from the record's field value"},
+    {"SecondaryOutOfDate", "paradoxdriver/db/CUSTOMER.DB", "X06",
+     [](std::string& f) { f[0x2E] ^= 1; }, "out of date"},
+    {"YCount", "paradoxdriver/db/CUSTOMER.DB", "Y06",
+     [](std::string& f) { f[0x800 + 6 + 19 + 2 + 1] ^= 1; }, "does not match"},
 };
 
 class DamagedCheck : public testing::TestWithParam<Damage> {};
