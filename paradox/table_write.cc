@@ -7,6 +7,14 @@
 // Deletes and appends touch several files (.DB, .PX, .Xnn, .Ynn); they go
 // through a WriteBatch, whose journal lets the next open roll back an
 // interrupted change.
+//
+// A block emptied by a delete is freed the way the engine does it: unlinked
+// and pushed on the free list, except the head of the chain, which takes over
+// the next block's records so that the chain keeps starting there. The
+// deleted record's BLOBs are left in the .MB (unlisted, so never reused
+// while something could still point at them). Indexes are rebuilt from the
+// block chain without comparing keys; appends to keyed tables are limited to
+// keys after the last one that sort bytewise.
 #include <algorithm>
 #include <cstring>
 #include <map>

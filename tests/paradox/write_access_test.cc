@@ -53,9 +53,11 @@ TEST(CreateTable, HeaderHasTheShapeOfAnEmptyEngineTable) {
 TEST(CreateTable, KeyedTableTakesRecordsInKeyOrder) {
   testing_support::TempDir dir;
   paradox::TableSpec spec;
-  spec.fields = {{"Id", FieldType::kAutoInc, 0}, {"Name", FieldType::kAlpha, 20}, {"Notes", FieldType::kMemo, 15}};
+  // Three records to a 1 KiB block: 310 records need a two-level index.
+  spec.fields = {{"Id", FieldType::kAutoInc, 0}, {"Name", FieldType::kAlpha, 255}, {"Notes", FieldType::kMemo, 15}};
   spec.key_fields = 1;
   spec.code_page = 1250;
+  spec.block_size = 1024;
   const std::string path = dir.File("T.DB");
   ASSERT_TRUE(paradox::CreateTable(path, spec).ok());
   paradox::Status s;
@@ -63,9 +65,10 @@ TEST(CreateTable, KeyedTableTakesRecordsInKeyOrder) {
   ASSERT_TRUE(s.ok()) << s.message();
   EXPECT_EQ(t->info().code_page, 1250);
   EXPECT_EQ(t->record_count(), 0u);
-  for (int i = 0; i < 300; ++i)  // several blocks and a two-level index
-    ASSERT_TRUE(t->AppendRecord({{1, std::string(20, 'a' + i % 26)}, {2, std::string(i * 7, 'x')}}).ok());
+  for (int i = 0; i < 310; ++i)
+    ASSERT_TRUE(t->AppendRecord({{1, std::string(255, 'a' + i % 26)}, {2, std::string(i * 7, 'x')}}).ok());
   EXPECT_EQ(CheckProblems(path), std::vector<std::string>());
+  EXPECT_EQ(testing_support::ReadFileBytes(dir.File("T.PX"))[0x20], 2);  // index levels
   std::string rec;
   ASSERT_TRUE(t->ReadRecord(299, &rec).ok());
   EXPECT_EQ(paradox::GetRecordInt(rec.data(), 4), 300);  // autoincrement
@@ -77,7 +80,7 @@ TEST(CreateTable, KeyedTableTakesRecordsInKeyOrder) {
   ASSERT_TRUE(t->DeleteRecord(150).ok());
   t.reset();
   EXPECT_EQ(CheckProblems(path), std::vector<std::string>());
-  EXPECT_EQ(testing_support::ReadAllValues(path).size(), 299u);
+  EXPECT_EQ(testing_support::ReadAllValues(path).size(), 309u);
 }
 
 TEST(CreateTable, RejectsImpossibleSpecs) {
@@ -237,5 +240,38 @@ TEST(ReadOnly, UnwritableFileOpensReadOnly) {
   EXPECT_TRUE(t->DeleteRecord(0).IsReadOnly());
   EXPECT_EQ(fs.changes(), 0);
 }
+
+class AppendToEmptied : public testing::TestWithParam<const char*> {};
+
+// A table whose records were all deleted takes a new record holding one
+// BLOB value (a picture where there is a graphic field) and nothing else.
+TEST_P(AppendToEmptied, TakesARecordWithOneBlobValue) {
+  REQUIRE_SAMPLE(src, GetParam());
+  testing_support::TempDir dir;
+  const std::string path = testing_support::CopyTable(src, dir.path());
+  paradox::Status s;
+  auto t = Open(path, true, &s);
+  ASSERT_TRUE(s.ok());
+  while (t->record_count() > 0) ASSERT_TRUE(t->DeleteRecord(t->record_count() - 1).ok());
+  EXPECT_EQ(CheckProblems(path), std::vector<std::string>());
+  int field = -1;
+  for (size_t f = 0; f < t->fields().size(); ++f)
+    if (t->fields()[f].is_blob() && (field < 0 || t->fields()[f].type == FieldType::kGraphic))
+      field = static_cast<int>(f);
+  ASSERT_GE(field, 0);
+  std::string value = std::string("\x01\x00\x00\x01\x06\x00\x00\x00", 8) + "BM\x06\x00\x00\x00";
+  if (t->fields()[field].type != FieldType::kGraphic) value = std::string(900, 'v');
+  ASSERT_TRUE(t->AppendRecord({{field, value}}).ok());
+  EXPECT_EQ(t->record_count(), 1u);
+  t.reset();
+  EXPECT_EQ(CheckProblems(path), std::vector<std::string>());
+  auto values = testing_support::ReadAllValues(path);
+  ASSERT_EQ(values.size(), 1u);
+  EXPECT_EQ(values[0][field], value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, AppendToEmptied,
+                         testing::Values("rparadox/extdata/empty.db", "paradoxdriver/fields/graphic240.db",
+                                         "paradoxdriver/db/CUSTOMER.DB", "rparadox/extdata/biolife.db"));
 
 }  // namespace
