@@ -9,6 +9,25 @@
 #include "paradox/coding.h"
 #include "paradox/memory_file_system.h"
 #include "paradox/table_impl.h"
+#include "paradox/value_codec.h"
+
+namespace {
+
+bool SameValue(const paradox::Value& a, const paradox::Value& b) {
+  return a.kind == b.kind && a.integer == b.integer && a.boolean == b.boolean &&
+         a.bytes == b.bytes && (a.real == b.real || (a.real != a.real && b.real != b.real));
+}
+
+// Whatever a record holds, a value that encodes must decode to itself.
+void CheckRoundTrip(const paradox::Field& field, const paradox::Value& v) {
+  if (field.is_blob()) return;
+  std::string raw;
+  if (!paradox::EncodeField(field, v, &raw).ok()) return;
+  paradox::Value back;
+  if (!paradox::DecodeField(field, raw, &back).ok() || !SameValue(v, back)) __builtin_trap();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
@@ -26,7 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!table->ReadRecord(r, &record).ok()) continue;
     for (size_t f = 0; f < table->fields().size(); ++f) {
       paradox::Value v;
-      (void)table->DecodeValue(record, static_cast<int>(f), &v);
+      if (table->DecodeValue(record, static_cast<int>(f), &v).ok()) {
+        CheckRoundTrip(table->fields()[f], v);
+      }
       if (v.kind == paradox::Value::Kind::kText) (void)table->code_page().ToUtf8(v.bytes);
       if (table->fields()[f].is_blob()) (void)table->ReadBlob(record, static_cast<int>(f), &blob);
     }

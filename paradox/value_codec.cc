@@ -136,6 +136,9 @@ Status DecodeField(const Field& field, std::string_view raw, Value* v) {
     case FieldType::kAlpha: {
       size_t len = 0;
       while (len < raw.size() && p[len] != '\0') ++len;
+      // Alpha has no empty string apart from NULL; bytes after a leading
+      // NUL are leftovers.
+      if (len == 0) return Status::OK();
       v->kind = Value::Kind::kText;
       v->bytes.assign(p, len);
       return Status::OK();

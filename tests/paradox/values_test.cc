@@ -260,6 +260,17 @@ TEST(ValueCodecTest, BcdStopsAtTheFirstGarbageNibble) {
   EXPECT_EQ(v.bytes, "0.12299999999999999800000000000000");
 }
 
+TEST(ValueCodecTest, AlphaStartingWithNulIsNull) {
+  // Leftover bytes behind a leading NUL must not make an empty string that
+  // would then be written back as NULL.
+  const Field f = MakeField(FieldType::kAlpha, 4);
+  Value v;
+  ASSERT_TRUE(paradox::DecodeField(f, std::string("\0AB\0", 4), &v).ok());
+  EXPECT_TRUE(v.is_null());
+  ASSERT_TRUE(paradox::DecodeField(f, std::string("A\0B\0", 4), &v).ok());
+  EXPECT_EQ(v.bytes, "A");
+}
+
 TEST(ValueCodecTest, BlobFieldsGiveTheirLengthAndRefuseEncoding) {
   const Field f = MakeField(FieldType::kMemo, 15);
   std::string raw(15, '\0');
