@@ -1,12 +1,48 @@
 #include "paradox/block_directory.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "paradox/coding.h"
 #include "paradox/file.h"
 #include "paradox/header.h"
 
 namespace paradox {
+
+namespace {
+
+// Packed files chain block k to k+1. While the chain runs forward like that,
+// block headers are taken from one large read instead of a read per block.
+class HeaderReader {
+ public:
+  HeaderReader(const File& file, uint64_t file_size) : file_(file), file_size_(file_size) {}
+
+  Status Read(uint64_t off, size_t n, bool sequential, char* out) {
+    if (off >= start_ && off + n <= start_ + window_.size()) {
+      std::memcpy(out, window_.data() + (off - start_), n);
+      return Status::OK();
+    }
+    if (!sequential) return file_.ReadAt(off, n, out);
+    window_.resize(static_cast<size_t>(std::min<uint64_t>(kWindow, file_size_ - off)));
+    start_ = off;
+    Status s = file_.ReadAt(off, window_.size(), window_.data());
+    if (!s.ok()) {
+      window_.clear();
+      return s;
+    }
+    std::memcpy(out, window_.data(), n);
+    return Status::OK();
+  }
+
+ private:
+  static constexpr uint64_t kWindow = 256 * 1024;
+  const File& file_;
+  uint64_t file_size_;
+  uint64_t start_ = 0;
+  std::string window_;
+};
+
+}  // namespace
 
 Status BlockDirectory::Build(const File& file, uint64_t file_size, const TableHeader& h) {
   entries_.clear();
@@ -22,6 +58,8 @@ Status BlockDirectory::Build(const File& file, uint64_t file_size, const TableHe
   const uint64_t max_steps = blocks_in_file;
 
   uint32_t block = h.first_block;
+  uint32_t previous = 0;
+  HeaderReader reader(file, file_size);
   std::vector<bool> seen(static_cast<size_t>(blocks_in_file) + 1, false);
   while (block != 0) {
     if (block > blocks_in_file) {
@@ -35,8 +73,9 @@ Status BlockDirectory::Build(const File& file, uint64_t file_size, const TableHe
     char head[6] = {0, 0, 0, 0, 0, 0};
     const uint64_t off = h.block_offset(block);
     const uint64_t avail = std::min<uint64_t>(6, file_size - off);
-    Status s = file.ReadAt(off, static_cast<size_t>(avail), head);
+    Status s = reader.Read(off, static_cast<size_t>(avail), block == previous + 1, head);
     if (!s.ok()) return s;
+    previous = block;
     BlockEntry e;
     e.block = static_cast<uint16_t>(block);
     e.next = GetU16LE(head);
