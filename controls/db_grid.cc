@@ -61,7 +61,16 @@ void TDBGrid::SetDataSource(TDataSource* source) {
   RebuildColumns();
 }
 
+void TDBGrid::ApplyOptions() {
+  horizontalHeader()->setVisible(Options & dgTitles);
+  verticalHeader()->setVisible(Options & dgIndicator);
+  setShowGrid(Options & (dgColLines | dgRowLines));
+  horizontalHeader()->setSectionResizeMode((Options & dgColumnResize) ? QHeaderView::Interactive
+                                                                      : QHeaderView::Fixed);
+}
+
 void TDBGrid::RebuildColumns() {
+  ApplyOptions();
   model_->BeginReset();
   columns_.clear();
   TTable* table = source_ ? source_->DataSet() : nullptr;

@@ -82,6 +82,7 @@ class TDBGrid : public QTableView {
   friend class DBGridModel;
   friend class DBGridDelegate;
   void DrawColumnCell(const QRect& rect, int column, TGridDrawState state);
+  void ApplyOptions();  // Options are read whenever the columns are rebuilt
   void RebuildColumns();
   void SyncCurrentRow();
   void MoveColumn(int step);

@@ -39,6 +39,8 @@ void TDBMemo::SetDataSource(TDataSource* source) {
 }
 
 void TDBMemo::SetDataField(const QString& name) {
+  // Text typed for the old field goes into it before the editor moves on.
+  if (modified_ && name != field_) RaiseEvent([this] { UpdateRecord(); });
   field_ = name;
   LoadFromField();
 }

@@ -54,6 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
         CellCase{"paradoxdriver/fields/graphic240.db", "Graph", 0, "(Graphic 149×125, 20086 bytes)"},
         CellCase{"rparadox/extdata/biolife.db", "Graphic", 0, "(Graphic 250×150, 38886 bytes)"},
         CellCase{"rparadox/extdata/TypSammlung.DB", "Währung", 2, "13.002"},
+        CellCase{"rparadox/extdata/TypSammlung.DB", "Memo", 2,
+                 "Dies ist eine Memo im 'Fünften Datensat'"},  // ü from code page 1252
         CellCase{"paradoxdriver/db/HERCULES.DB", "HTML", 1, "<TABLE>…"}));
 
 // --- Memo text: line ends, code pages, unchanged values ---
