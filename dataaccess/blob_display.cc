@@ -10,8 +10,12 @@ namespace {
 
 constexpr size_t kEnoughForALine = 200;
 
+QString Bytes(uint64_t length) {
+  return length == 1 ? QStringLiteral("1 byte") : QString("%1 bytes").arg(length);
+}
+
 QString SizeText(const char* kind, uint64_t length) {
-  return QString("(%1, %2 bytes)").arg(kind).arg(length);
+  return QString("(%1, %2)").arg(kind, Bytes(length));
 }
 
 }  // namespace
@@ -19,7 +23,7 @@ QString SizeText(const char* kind, uint64_t length) {
 QString GraphicDisplayText(std::string_view bmp_head, uint64_t length) {
   int width = 0, height = 0;
   if (!BmpSize(bmp_head, &width, &height)) return SizeText("Graphic", length);
-  return QString("(Graphic %1×%2, %3 bytes)").arg(width).arg(height).arg(length);
+  return QString("(Graphic %1×%2, %3)").arg(width).arg(height).arg(Bytes(length));
 }
 
 bool BlobDisplayText(paradox::FieldType type, std::string_view head, uint64_t length,

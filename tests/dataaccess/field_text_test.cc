@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         CellCase{kTestTab, "TIMESTAMP", 0, "2011-11-11 11:11:11"},
         CellCase{kTestTab, "LOGICAL", 0, "True"}, CellCase{kTestTab, "LOGICAL", 1, "False"},
         CellCase{kTestTab, "BINARY", 0, "31 32 33"},      // Bytes field, readable form
-        CellCase{kTestTab, "BYTES", 0, "(Binary, 1 bytes)"},  // binary BLOB
+        CellCase{kTestTab, "BYTES", 0, "(Binary, 1 byte)"},  // binary BLOB
         CellCase{kTestTab, "BYTES", 1, ""}, CellCase{kTestTab, "MEMO", 0, "111"},
         CellCase{"paradoxdriver/fields/bytes.db", "BYTES", 0, "31 00 32 00 33"},
         CellCase{"paradoxdriver/fields/fmemo.db", "FMEMO", 0, "123"},
