@@ -301,6 +301,7 @@ void Checker::CheckMb() {
         ranges.push_back({a, b});
       }
     }
+    if (type != kMbSubAllocated) blk.resize(kMbSingleBlobData);  // only the run's head is needed
     mb_blocks_[off] = std::move(blk);
     mb_run_size_[off] = size;
     off += uint64_t{size} * kMbBlockSize;
