@@ -8,6 +8,38 @@
 
 namespace paradox {
 
+namespace {
+
+uint8_t ChunksFor(size_t len) { return static_cast<uint8_t>((len + kMbChunkSize - 1) / kMbChunkSize); }
+
+MbSlot SlotFor(size_t len, uint8_t start, uint16_t mod) {
+  MbSlot slot;
+  slot.start = start;
+  slot.chunks = ChunksFor(len);
+  slot.mod = mod;
+  slot.last = static_cast<uint8_t>(len - kMbChunkSize * (slot.chunks - 1u));
+  return slot;
+}
+
+uint64_t RunBlocks(size_t len) {
+  return (uint64_t{len} + kMbSingleBlobData + kMbBlockSize - 1) / kMbBlockSize;
+}
+
+std::string RunHead(uint8_t type, uint64_t blocks, uint32_t len, uint16_t mod) {
+  std::string head(kMbSingleBlobData, '\0');
+  PutU8(head.data(), type);
+  PutU16LE(head.data() + 1, static_cast<uint16_t>(blocks));
+  PutU32LE(head.data() + 3, len);
+  PutU16LE(head.data() + 7, mod);
+  return head;
+}
+
+}  // namespace
+
+BlobStore::BlobStore(FileSystem* fs, std::string db_path, std::string mb_path, File* file,
+                     uint64_t size)
+    : fs_(fs), db_path_(std::move(db_path)), mb_path_(std::move(mb_path)), file_(file), size_(size) {}
+
 Status BlobStore::Load() {
   if (size_ < kMbBlockSize || size_ % kMbBlockSize != 0)
     return Status::Corruption("BLOB file length is not a whole number of 4 KiB blocks");
@@ -17,66 +49,6 @@ Status BlobStore::Load() {
   if (GetU8(header_.data()) != kMbHeaderBlock)
     return Status::Corruption("BLOB file does not start with its header block");
   return Status::OK();
-}
-
-Status BlobStore::Append(const std::string& data, BlobDescriptor* d) {
-  const uint32_t counter = GetU16LE(header_.data() + kMbCounter);
-  if (counter >= 0xFFFF) return Status::NotSupported("BLOB modification counter is exhausted");
-  const uint16_t mod = static_cast<uint16_t>(counter + 1);
-  const uint64_t off = size_;
-  const uint32_t len = static_cast<uint32_t>(data.size());
-  std::string block;
-  uint8_t index;
-  if (len <= kMbSmallLimit) {
-    // A fresh sub-allocated block with the value in its top slot.
-    block.assign(kMbBlockSize, '\0');
-    PutU8(block.data(), kMbSubAllocated);
-    PutU16LE(block.data() + 1, 1);
-    MbSlot slot;
-    slot.start = kMbFirstDataChunk;
-    slot.chunks = static_cast<uint8_t>((len + kMbChunkSize - 1) / kMbChunkSize);
-    slot.mod = mod;
-    slot.last = static_cast<uint8_t>(len - kMbChunkSize * (slot.chunks - 1u));
-    index = kMbSlotCount - 1;
-    PutMbSlot(block.data(), index, slot);
-    std::copy(data.begin(), data.end(), block.begin() + kMbFirstDataChunk * kMbChunkSize);
-  } else {
-    const uint64_t blocks = (uint64_t{len} + kMbSingleBlobData + kMbBlockSize - 1) / kMbBlockSize;
-    if (blocks > 0xFFFF) return Status::NotSupported("BLOB value is too large");
-    block.assign(blocks * kMbBlockSize, '\0');
-    PutU8(block.data(), kMbSingleBlob);
-    PutU16LE(block.data() + 1, static_cast<uint16_t>(blocks));
-    PutU32LE(block.data() + 3, len);
-    PutU16LE(block.data() + 7, mod);
-    std::copy(data.begin(), data.end(), block.begin() + kMbSingleBlobData);
-    index = 0xFF;
-  }
-  if (off + block.size() > 0xFFFFFFFFull)
-    return Status::NotSupported("BLOB file would grow past 4 GiB");
-  Status s = file_->WriteAt(off, block);
-  if (!s.ok()) return s;
-  size_ = off + block.size();
-  PutU16LE(header_.data() + kMbCounter, mod);
-  if (index != 0xFF) {
-    // List the new block's free room so the engine can use it.
-    auto list = ParseMbFreeList(header_.data());
-    MbSlot slot = GetMbSlot(block.data(), index);
-    list.push_back({static_cast<uint32_t>(off), kMbFreeSubAllocated,
-                    static_cast<uint16_t>(kMbChunks - slot.chunks)});
-    PutMbFreeList(header_.data(), list);  // not listed when full: leaked room only
-  }
-  d->offset_index = static_cast<uint32_t>(off) | index;
-  d->length = len;
-  d->mod = mod;
-  return Status::OK();
-}
-
-Status BlobStore::WriteHeader() { return file_->WriteAt(0, header_); }
-
-Status BlobStore::Flush() {
-  Status s = WriteHeader();
-  if (s.ok()) s = file_->Sync();
-  return s;
 }
 
 Status BlobStore::ReadBlock(uint64_t off, size_t n, std::string* out) {
@@ -89,11 +61,158 @@ Status BlobStore::ReadBlock(uint64_t off, size_t n, std::string* out) {
   return file_->ReadAt(off, n, out->data());
 }
 
-Status BlobStore::CommitFrees(FileSystem* fs, const std::string& db_path, const std::string& mb_path) {
-  WriteBatch batch(fs, db_path);
-  for (const auto& [off, bytes] : changed_) batch.Write(file_, mb_path, off, bytes);
-  batch.Write(file_, mb_path, 0, header_);
-  Status s = batch.Commit();
+// A listed sub-allocated block with a free slot and enough free chunks in
+// one piece.
+bool BlobStore::PlaceInListedBlock(const std::string& data, uint16_t mod, BlobDescriptor* d,
+                                   Status* s) {
+  auto list = ParseMbFreeList(header_.data());
+  const uint8_t need = ChunksFor(data.size());
+  for (size_t k = 0; k < list.size(); ++k) {
+    MbFreeEntry& e = list[k];
+    if (e.kind != kMbFreeSubAllocated || e.amount < need || e.offset == 0 ||
+        e.offset + kMbBlockSize > size_)
+      continue;
+    std::string block;
+    *s = ReadBlock(e.offset, kMbBlockSize, &block);
+    if (!s->ok()) return true;
+    if (GetU8(block.data()) != kMbSubAllocated || GetU16LE(block.data() + 1) != 1) continue;
+    std::vector<bool> used(kMbBlockSize / kMbChunkSize, false);
+    int free_slot = -1;
+    bool sane = true;
+    for (int i = kMbSlotCount - 1; i >= 0; --i) {
+      MbSlot slot = GetMbSlot(block.data(), i);
+      if (!slot.live()) {
+        if (free_slot < 0) free_slot = i;
+        continue;
+      }
+      if (slot.start < kMbFirstDataChunk || slot.start + slot.chunks > used.size()) sane = false;
+      for (uint32_t c = slot.start; sane && c < slot.start + slot.chunks; ++c) used[c] = true;
+    }
+    if (!sane || free_slot < 0) continue;
+    uint32_t start = 0, run = 0;
+    for (uint32_t c = kMbFirstDataChunk; c < used.size() && run < need; ++c) {
+      if (used[c]) {
+        run = 0;
+      } else {
+        if (run == 0) start = c;
+        ++run;
+      }
+    }
+    if (run < need) continue;
+    PutMbSlot(block.data(), free_slot, SlotFor(data.size(), static_cast<uint8_t>(start), mod));
+    std::copy(data.begin(), data.end(), block.begin() + start * kMbChunkSize);
+    changed_[e.offset] = block;
+    const uint32_t left = kMbChunks - MbLiveChunks(block.data());
+    const uint64_t off = e.offset;
+    if (left == 0) list.erase(list.begin() + k);
+    else e.amount = static_cast<uint16_t>(left);
+    PutMbFreeList(header_.data(), list);
+    d->offset_index = static_cast<uint32_t>(off) | static_cast<uint32_t>(free_slot);
+    return true;
+  }
+  return false;
+}
+
+// A listed free run big enough for the value; what is left stays a listed
+// free run.
+bool BlobStore::PlaceInListedRun(const std::string& data, uint16_t mod, BlobDescriptor* d,
+                                 Status* s) {
+  auto list = ParseMbFreeList(header_.data());
+  const uint64_t need = RunBlocks(data.size());
+  for (size_t k = 0; k < list.size(); ++k) {
+    MbFreeEntry& e = list[k];
+    if (e.kind != kMbFreeListRun || e.amount < need || e.offset == 0 ||
+        e.offset + uint64_t{e.amount} * kMbBlockSize > size_)
+      continue;
+    std::string head;
+    *s = ReadBlock(e.offset, kMbSingleBlobData, &head);
+    if (!s->ok()) return true;
+    // Only a single run of exactly the listed size is taken apart.
+    if (GetU8(head.data()) != kMbFreeRun || GetU16LE(head.data() + 1) != e.amount) continue;
+    std::string run(need * kMbBlockSize, '\0');
+    const uint32_t len = static_cast<uint32_t>(data.size());
+    std::string h = RunHead(kMbSingleBlob, need, len, mod);
+    std::copy(h.begin(), h.end(), run.begin());
+    std::copy(data.begin(), data.end(), run.begin() + kMbSingleBlobData);
+    const uint64_t off = e.offset;
+    changed_[off] = run;
+    if (e.amount > need) {
+      const uint64_t rest = off + need * kMbBlockSize;
+      changed_[rest] = RunHead(kMbFreeRun, e.amount - need, 0, 0);
+      e.offset = static_cast<uint32_t>(rest);
+      e.amount = static_cast<uint16_t>(e.amount - need);
+    } else {
+      list.erase(list.begin() + k);
+    }
+    PutMbFreeList(header_.data(), list);
+    d->offset_index = static_cast<uint32_t>(off) | 0xFF;
+    return true;
+  }
+  return false;
+}
+
+Status BlobStore::Append(const std::string& data, BlobDescriptor* d) {
+  const uint32_t counter = GetU16LE(header_.data() + kMbCounter);
+  if (counter >= 0xFFFF) return Status::NotSupported("BLOB modification counter is exhausted");
+  if (data.size() > 0xFFFFFFFFull) return Status::NotSupported("BLOB value is too large");
+  const uint16_t mod = static_cast<uint16_t>(counter + 1);
+  const uint32_t len = static_cast<uint32_t>(data.size());
+  d->length = len;
+  d->mod = mod;
+  PutU16LE(header_.data() + kMbCounter, mod);
+  Status s;
+  const bool small = len <= kMbSmallLimit;
+  if (small ? PlaceInListedBlock(data, mod, d, &s) : PlaceInListedRun(data, mod, d, &s)) return s;
+
+  // At the end of the file.
+  const uint64_t off = size_;
+  std::string block;
+  uint8_t index;
+  if (small) {
+    block.assign(kMbBlockSize, '\0');
+    PutU8(block.data(), kMbSubAllocated);
+    PutU16LE(block.data() + 1, 1);
+    index = kMbSlotCount - 1;
+    PutMbSlot(block.data(), index, SlotFor(len, kMbFirstDataChunk, mod));
+    std::copy(data.begin(), data.end(), block.begin() + kMbFirstDataChunk * kMbChunkSize);
+  } else {
+    const uint64_t blocks = RunBlocks(len);
+    if (blocks > 0xFFFF) return Status::NotSupported("BLOB value is too large");
+    block.assign(blocks * kMbBlockSize, '\0');
+    std::string h = RunHead(kMbSingleBlob, blocks, len, mod);
+    std::copy(h.begin(), h.end(), block.begin());
+    std::copy(data.begin(), data.end(), block.begin() + kMbSingleBlobData);
+    index = 0xFF;
+  }
+  if (off + block.size() > 0xFFFFFFFFull)
+    return Status::NotSupported("BLOB file would grow past 4 GiB");
+  s = file_->WriteAt(off, block);
+  if (!s.ok()) return s;
+  size_ = off + block.size();
+  if (small) {
+    // List the new block's free room so that later values can use it.
+    auto list = ParseMbFreeList(header_.data());
+    list.push_back({static_cast<uint32_t>(off), kMbFreeSubAllocated,
+                    static_cast<uint16_t>(kMbChunks - ChunksFor(len))});
+    PutMbFreeList(header_.data(), list);  // a full list leaves the room unlisted
+  }
+  d->offset_index = static_cast<uint32_t>(off) | index;
+  return Status::OK();
+}
+
+Status BlobStore::Commit() {
+  Status s;
+  if (changed_.empty()) {
+    // Only data past the old end: the header alone decides whether it exists.
+    s = file_->Sync();
+    if (s.ok()) s = file_->WriteAt(0, header_);
+    if (s.ok()) s = file_->Sync();
+    return s;
+  }
+  WriteBatch batch(fs_, db_path_);
+  for (const auto& [off, bytes] : changed_) batch.Write(file_, mb_path_, off, bytes);
+  batch.Write(file_, mb_path_, 0, header_);
+  s = batch.Commit();
   changed_.clear();
   return s;
 }
@@ -104,19 +223,21 @@ Status BlobStore::Free(const BlobDescriptor& d) {
   if (off == 0 || off % kMbBlockSize != 0 || off + kMbBlockSize > size_) return Status::OK();
   auto list = ParseMbFreeList(header_.data());
   if (d.index() == 0xFF) {
-    std::string hb;
-    Status s = ReadBlock(off, kMbSingleBlobData, &hb);
+    std::string head;
+    Status s = ReadBlock(off, kMbSingleBlobData, &head);
     if (!s.ok()) return s;
-    char* head = hb.data();
-    if (GetU8(head) != kMbSingleBlob || GetU32LE(head + 3) != d.length ||
-        GetU16LE(head + 7) != d.mod)
+    if (GetU8(head.data()) != kMbSingleBlob || GetU32LE(head.data() + 3) != d.length ||
+        GetU16LE(head.data() + 7) != d.mod)
       return Status::OK();
-    const uint16_t blocks = GetU16LE(head + 1);
-    PutU8(head, kMbFreeRun);
-    PutU16LE(head + 7, 0);
-    changed_[off] = hb;
+    const uint16_t blocks = GetU16LE(head.data() + 1);
+    // The old length stays, the modification number goes.
+    PutU8(head.data(), kMbFreeRun);
+    PutU16LE(head.data() + 7, 0);
+    auto it = changed_.find(off);
+    if (it != changed_.end()) it->second.replace(0, head.size(), head);
+    else changed_[off] = head;
     for (const auto& e : list)
-      if (e.offset == off) return Status::OK();  // never list twice
+      if (e.offset == off) return Status::OK();
     list.push_back({static_cast<uint32_t>(off), kMbFreeListRun, blocks});
     PutMbFreeList(header_.data(), list);
     return Status::OK();
@@ -135,8 +256,13 @@ Status BlobStore::Free(const BlobDescriptor& d) {
   PutMbSlot(block.data(), d.index(), slot);
   changed_[off] = block;
   const uint16_t amount = static_cast<uint16_t>(kMbChunks - MbLiveChunks(block.data()));
+  bool listed = false;
   for (auto& e : list)
-    if (e.offset == off && e.kind == kMbFreeSubAllocated) e.amount = amount;
+    if (e.offset == off && e.kind == kMbFreeSubAllocated) {
+      e.amount = amount;
+      listed = true;
+    }
+  if (!listed) list.push_back({static_cast<uint32_t>(off), kMbFreeSubAllocated, amount});
   PutMbFreeList(header_.data(), list);
   return Status::OK();
 }

@@ -1,6 +1,9 @@
-// Writing BLOB values into a .MB file. New data always goes to the end of
-// the file (never into space the header lists as free); freed space is
-// listed in the header only after it was marked free in its block.
+// Writing BLOB values into a .MB file.
+//
+// New data goes into room the header lists as free (taking it off the list
+// in the same all-or-nothing step) or to the end of the file. Freed space is
+// marked free in its block and listed in the header, again in one step, so
+// the list never names space in use and its amounts stay exact.
 #pragma once
 
 #include <cstdint>
@@ -17,39 +20,39 @@ namespace paradox {
 
 class BlobStore {
  public:
-  // `file` is the .MB opened for writing, `size` its current length.
-  BlobStore(File* file, uint64_t size) : file_(file), size_(size) {}
+  // `file` is the .MB at `mb_path` opened for writing, `size` its length.
+  // Changes to existing blocks are journaled next to `db_path`.
+  BlobStore(FileSystem* fs, std::string db_path, std::string mb_path, File* file, uint64_t size);
 
   // Reads the header block. Call once before anything else.
   Status Load();
 
-  // Appends `data` (non-empty) as a new value: a sub-allocated block for
-  // small values, a block run for large ones. The header's counter is raised
-  // in memory; Flush writes it. Returns the record's descriptor.
+  // Places `data` (non-empty) as a new value: a slot of a sub-allocated
+  // block for small values, a block run for large ones. Returns the
+  // record's descriptor. Nothing is durable before Commit.
   Status Append(const std::string& data, BlobDescriptor* d);
-
-  // Writes the header block and syncs the file: the appended data is durable
-  // and the counter covers its modification numbers.
-  Status Flush();
 
   // Frees the space of a value the records no longer use. Values that do
   // not look exactly like the descriptor says are left alone (leaked).
-  // The changes are only collected; CommitFrees writes them together with
-  // the header, all or nothing, so listed amounts stay exact.
   Status Free(const BlobDescriptor& d);
-  Status CommitFrees(FileSystem* fs, const std::string& db_path, const std::string& mb_path);
+
+  // Makes the appended data, the freed space and the header (counter and
+  // free list) durable.
+  Status Commit();
 
   uint64_t size() const { return size_; }
 
  private:
-  Status WriteHeader();
-
   Status ReadBlock(uint64_t off, size_t n, std::string* out);
+  bool PlaceInListedBlock(const std::string& data, uint16_t mod, BlobDescriptor* d, Status* s);
+  bool PlaceInListedRun(const std::string& data, uint16_t mod, BlobDescriptor* d, Status* s);
 
+  FileSystem* fs_;
+  std::string db_path_, mb_path_;
   File* file_;
   uint64_t size_;
   std::string header_;
-  std::map<uint64_t, std::string> changed_;  // offset -> new bytes of freed blocks' heads
+  std::map<uint64_t, std::string> changed_;  // offset -> new bytes of existing blocks
 };
 
 // The field bytes of a BLOB value: leader (copied from the data, after the

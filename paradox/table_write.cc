@@ -247,7 +247,8 @@ Status TableImpl::UpdateRecord(uint64_t index, const std::vector<FieldUpdate>& u
   std::unique_ptr<BlobStore> store;
   if (mb_grew || frees) {
     if (blob_file_ == nullptr) return mb_status_.ok() ? Status::NotFound("BLOB file is missing") : mb_status_;
-    store = std::make_unique<BlobStore>(blob_file_->file(), blob_file_->size());
+    store = std::make_unique<BlobStore>(fs_, path_, mb_path_, blob_file_->file(),
+                                         blob_file_->size());
     s = store->Load();
     if (!s.ok()) return Annotate(s, blob_file_->name() + ": ");
   }
@@ -265,7 +266,7 @@ Status TableImpl::UpdateRecord(uint64_t index, const std::vector<FieldUpdate>& u
     updated.replace(f.offset, f.width, EncodeBlobField(f, *bytes, d));
   }
   if (mb_grew) {
-    s = store->Flush();
+    s = store->Commit();
     if (!s.ok()) {
       OpenBlobFile();
       return s;
@@ -291,7 +292,7 @@ Status TableImpl::UpdateRecord(uint64_t index, const std::vector<FieldUpdate>& u
       s = store->Free(d);
       if (!s.ok()) break;
     }
-    if (s.ok() && frees) s = store->CommitFrees(fs_, path_, mb_path_);
+    if (s.ok() && frees) s = store->Commit();
   }
   if (mb_grew || frees) OpenBlobFile();
   return s;
@@ -538,7 +539,8 @@ Status TableImpl::AppendRecord(const std::vector<FieldUpdate>& values) {
         if (!store) {
           if (blob_file_ == nullptr)
             return mb_status_.ok() ? Status::NotFound("BLOB file is missing") : mb_status_;
-          store = std::make_unique<BlobStore>(blob_file_->file(), blob_file_->size());
+          store = std::make_unique<BlobStore>(fs_, path_, mb_path_, blob_file_->file(),
+                                         blob_file_->size());
           s = store->Load();
           if (!s.ok()) return Annotate(s, blob_file_->name() + ": ");
         }
@@ -550,7 +552,7 @@ Status TableImpl::AppendRecord(const std::vector<FieldUpdate>& values) {
     rec.replace(f.offset, f.width, EncodeBlobField(f, *bytes, d));
   }
   if (mb_grew) {
-    s = store->Flush();
+    s = store->Commit();
     OpenBlobFile();
     if (!s.ok()) return s;
   }

@@ -33,6 +33,12 @@ const Scenario kScenarios[] = {
      [](paradox::Table& t) { return t.UpdateRecord(0, {{1, std::string(5000, 'b')}}); }},
     {"MemoMbToInline", "paradoxdriver/fields/memo.db",
      [](paradox::Table& t) { return t.UpdateRecord(0, {{1, "short"}}); }},
+    {"MemoIntoListedFreeRun", "paradoxdriver/fields/memo.db",
+     [](paradox::Table& t) { return t.UpdateRecord(0, {{1, std::string(6000, 'z')}}); },
+     [](paradox::Table& t) {  // leaves a listed free run of 2 blocks
+       paradox::Status s = t.UpdateRecord(0, {{1, std::string(5000, 'y')}});
+       return s.ok() ? t.UpdateRecord(0, {{1, std::string(600, 'x')}}) : s;
+     }},
     {"DeleteKeyedWithIndexes", "paradoxdriver/db/CUSTOMER.DB",
      [](paradox::Table& t) { return t.DeleteRecord(0); }},
     {"DeleteEmptyingBlock", "paradoxdriver/db/CUSTOMER.DB",

@@ -274,4 +274,24 @@ INSTANTIATE_TEST_SUITE_P(Samples, AppendToEmptied,
                          testing::Values("rparadox/extdata/empty.db", "paradoxdriver/fields/graphic240.db",
                                          "paradoxdriver/db/CUSTOMER.DB", "rparadox/extdata/biolife.db"));
 
+TEST(Update, RepeatedEditsReuseFreedSpace) {
+  REQUIRE_SAMPLE(src, "paradoxdriver/fields/memo.db");
+  testing_support::TempDir dir;
+  const std::string path = testing_support::CopyTable(src, dir.path());
+  const std::string mb = path.substr(0, path.size() - 2) + "mb";
+  const size_t initial = testing_support::ReadFileBytes(mb).size();
+  paradox::Status s;
+  auto t = Open(path, true, &s);
+  std::string value;
+  for (int i = 0; i < 20; ++i) {
+    // Alternately a sub-allocated value and a block run, each replacing the other.
+    value = std::string(i % 2 ? 5000 : 600, static_cast<char>('a' + i));
+    ASSERT_TRUE(t->UpdateRecord(0, {{1, value}}).ok());
+  }
+  t.reset();
+  EXPECT_LE(testing_support::ReadFileBytes(mb).size(), initial + 2 * 4096);
+  EXPECT_EQ(CheckProblems(path), std::vector<std::string>());
+  EXPECT_EQ(testing_support::ReadAllValues(path)[0][1], value);
+}
+
 }  // namespace
