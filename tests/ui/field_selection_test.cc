@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include "controls/db_image.h"
 #include "controls/db_memo.h"
@@ -76,6 +78,55 @@ TEST_F(WindowTest, CellClickAndKeyUpApplyTheRuleForEachKindOfField) {
       ExpectPanel(W(), c.panel);
     }
   }
+}
+
+void Send(QWidget* w, QEvent::Type type, const QPoint& pos) {
+  QMouseEvent event(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), Qt::LeftButton,
+                    type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(w, &event);
+}
+
+void Click(QWidget* w, const QPoint& pos) {
+  Send(w, QEvent::MouseButtonPress, pos);
+  Send(w, QEvent::MouseButtonRelease, pos);
+}
+
+void PressTab(QWidget* w) {
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
+  QApplication::sendEvent(w, &release);
+}
+
+// The grid's own events reach the handlers: a cell click, a click on a
+// title (which changes nothing), and Tab from the memo to the graphic column.
+TEST_F(WindowTest, GridEventsDriveTheEditorPanel) {
+  REQUIRE_COPY(biolife, "rparadox/extdata/biolife.db");
+  W().resize(1200, 700);
+  W().show();
+  ChooseTable(biolife);
+  QApplication::processEvents();
+  TDBGrid& grid = *W().dbG;
+  const int category = ColumnOf(W(), "Category");
+  const int notes = ColumnOf(W(), "Notes");
+  const int graphic = ColumnOf(W(), "Graphic");
+  for (int i = 0; i < grid.ColumnCount(); ++i) grid.setColumnWidth(i, 60);
+
+  Click(grid.viewport(), grid.visualRect(grid.model()->index(1, category)).center());
+  ExpectPanel(W(), {nullptr, nullptr, "", ""});
+
+  Click(grid.viewport(), grid.visualRect(grid.model()->index(1, notes)).center());
+  ExpectPanel(W(), {"Notes", nullptr, "Notes", "Text memo field"});
+
+  QHeaderView* titles = grid.horizontalHeader();
+  Click(titles->viewport(), QPoint(titles->sectionViewportPosition(graphic) + 5, titles->height() / 2));
+  ExpectPanel(W(), {"Notes", nullptr, "Notes", "Text memo field"});
+
+  PressTab(&grid);
+  EXPECT_EQ(grid.SelectedIndex(), graphic);
+  ExpectPanel(W(), {nullptr, "Graphic", "Graphic", "Bitmap field"});
+  EXPECT_TRUE(errors_.empty());
 }
 
 TEST_F(WindowTest, RuleForTypesNoSampleHolds) {
