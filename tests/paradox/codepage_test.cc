@@ -7,6 +7,7 @@
 #include "paradox/codepage.h"
 #include "paradox/codepage_choice.h"
 #include "paradox/header.h"
+#include "paradox/utf8.h"
 #include "tests/support/samples.h"
 #include "tests/support/synthetic_table.h"
 #include "tests/support/table_helpers.h"
@@ -80,6 +81,19 @@ TEST(CodePageTest, UnmappableCharacterIsNamedAndLeavesOutputAlone) {
   s = cp->FromUtf8("bad \xC3", &out);
   EXPECT_EQ(s.code(), paradox::Status::Code::kInvalidArgument);
   EXPECT_EQ(out, "unchanged");
+}
+
+TEST(CodePageTest, CaseFoldingCoversTheLettersOfTheCodePages) {
+  const std::pair<const char*, const char*> pairs[] = {
+      {"ABCXYZ", "abcxyz"},       {"ÄÖÜÀÉÑØÞ", "äöüàéñøþ"}, {"ĂÂÎȘȚŞŢ", "ăâîșțşţ"},
+      {"ŁŃŚŹŻĆĘĄ", "łńśźżćęą"},   {"ČŠŽŘŮĽŇŤĎ", "čšžřůľňťď"}, {"ŐŰĞ", "őűğ"},
+      {"Ÿ", "ÿ"},                 {"ΑΒΩΆΈΉΊΌΎΏ", "αβωάέήίόύώ"},         {"ЖЁЯЇЄ", "жёяїє"},
+      {"×÷ß1_", "×÷ß1_"},
+  };
+  for (const auto& [upper, lower] : pairs) {
+    EXPECT_EQ(paradox::FoldUtf8(upper), lower) << upper;
+    EXPECT_EQ(paradox::FoldUtf8(lower), lower) << lower;
+  }
 }
 
 struct ChoiceCase {
