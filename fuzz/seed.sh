@@ -11,6 +11,26 @@ samples="${LORVANE_SAMPLES:-$root/../shared/samples}"
 [ -d "$samples" ] || exit 0
 [ "$name" = table_fuzz ] || exit 0
 mkdir -p "$corpus"
+# A DOS 3.0 table with a compact header, a layout no sample has.
+python3 - "$corpus" <<'PY'
+import os, struct, sys
+h = bytearray(0x58)
+struct.pack_into('<HHBBIHHHH', h, 0, 14, 0, 2, 1, 3, 1, 1, 1, 1)
+struct.pack_into('<H', h, 0x21, 2)
+h[0x39] = 3
+struct.pack_into('<H', h, 0x3A, 1)
+h += bytes([0x01, 10, 0x04, 4]) + bytes(4 + 8) + b'areacode.db'.ljust(79, b'\0') + b'Name\0Num\0'
+struct.pack_into('<H', h, 2, len(h))
+block = bytearray(1024)
+struct.pack_into('<HHh', block, 0, 0, 0, 2 * 14)
+for i in range(3):
+    rec = b'row%d' % i
+    block[6 + 14 * i:6 + 14 * i + len(rec)] = rec
+    struct.pack_into('>I', block, 6 + 14 * i + 10, 0x80000000 + i)
+db = bytes(h) + bytes(block[:600])  # ends inside its only block
+with open(os.path.join(sys.argv[1], 'seed-compact30.db'), 'wb') as f:
+    f.write(struct.pack('<I', len(db)) + db)
+PY
 find "$samples" -type f -iname '*.db' -print0 | while IFS= read -r -d '' db; do
   python3 - "$db" "$corpus" <<'PY'
 import os, struct, sys, glob
