@@ -4,6 +4,10 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <functional>
+#include <map>
+
 #include "paradox/coding.h"
 #include "paradox/table.h"
 #include "paradox/table_impl.h"
@@ -292,6 +296,39 @@ TEST(Update, RepeatedEditsReuseFreedSpace) {
   EXPECT_LE(testing_support::ReadFileBytes(mb).size(), initial + 2 * 4096);
   EXPECT_EQ(CheckProblems(path), std::vector<std::string>());
   EXPECT_EQ(testing_support::ReadAllValues(path)[0][1], value);
+}
+
+TEST(Delete, RefusesWhenAnIndexCannotBeKeptValid) {
+  REQUIRE_SAMPLE(src, "paradoxdriver/db/CUSTOMER.DB");
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& stem)> spoil;
+  } cases[] = {
+      {"secondary index without its .Y", [](const std::string& stem) { std::remove((stem + ".Y06").c_str()); }},
+      {"primary index of another key size",
+       [](const std::string& stem) {
+         std::string px = testing_support::ReadFileBytes(stem + ".PX");
+         px[0] = 12;
+         testing_support::WriteFileBytes(stem + ".PX", px);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempDir dir;
+    const std::string path = testing_support::CopyTable(src, dir.path());
+    const std::string stem = path.substr(0, path.size() - 3);
+    c.spoil(stem);
+    std::map<std::string, std::string> before;
+    for (const char* ext : {".DB", ".MB", ".PX", ".X06", ".Y06"})
+      before[ext] = testing_support::ReadFileBytes(stem + ext);
+    paradox::Status s;
+    auto t = Open(path, true, &s);
+    ASSERT_TRUE(s.ok());
+    s = t->DeleteRecord(3);
+    EXPECT_FALSE(s.ok());
+    EXPECT_EQ(t->record_count(), 20u);
+    for (const auto& [ext, bytes] : before) EXPECT_EQ(testing_support::ReadFileBytes(stem + ext), bytes) << ext;
+  }
 }
 
 }  // namespace
