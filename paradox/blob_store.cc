@@ -34,6 +34,14 @@ std::string RunHead(uint8_t type, uint64_t blocks, uint32_t len, uint16_t mod) {
   return head;
 }
 
+// True when another entry of the list (such as the kind-1 entries whose
+// meaning is unknown) names space in [from, to): that space is left alone.
+bool NamedElsewhere(const std::vector<MbFreeEntry>& list, size_t self, uint64_t from, uint64_t to) {
+  for (size_t i = 0; i < list.size(); ++i)
+    if (i != self && list[i].offset >= from && list[i].offset < to) return true;
+  return false;
+}
+
 }  // namespace
 
 BlobStore::BlobStore(FileSystem* fs, std::string db_path, std::string mb_path, File* file,
@@ -70,7 +78,7 @@ bool BlobStore::PlaceInListedBlock(const std::string& data, uint16_t mod, BlobDe
   for (size_t k = 0; k < list.size(); ++k) {
     MbFreeEntry& e = list[k];
     if (e.kind != kMbFreeSubAllocated || e.amount < need || e.offset == 0 ||
-        e.offset + kMbBlockSize > size_)
+        e.offset + kMbBlockSize > size_ || NamedElsewhere(list, k, e.offset, e.offset + kMbBlockSize))
       continue;
     std::string block;
     *s = ReadBlock(e.offset, kMbBlockSize, &block);
@@ -122,7 +130,8 @@ bool BlobStore::PlaceInListedRun(const std::string& data, uint16_t mod, BlobDesc
   for (size_t k = 0; k < list.size(); ++k) {
     MbFreeEntry& e = list[k];
     if (e.kind != kMbFreeListRun || e.amount < need || e.offset == 0 ||
-        e.offset + uint64_t{e.amount} * kMbBlockSize > size_)
+        e.offset + uint64_t{e.amount} * kMbBlockSize > size_ ||
+        NamedElsewhere(list, k, e.offset, e.offset + uint64_t{e.amount} * kMbBlockSize))
       continue;
     std::string head;
     *s = ReadBlock(e.offset, kMbSingleBlobData, &head);
