@@ -16,10 +16,13 @@ namespace paradox {
 
 namespace {
 
-Status PosixError(const std::string& what, const std::string& path, int err) {
+// `writing`: a refused permission means the file is read-only; when only
+// reading, it is an I/O error like any other.
+Status PosixError(const std::string& what, const std::string& path, int err,
+                  bool writing = true) {
   std::string m = what + " " + BaseName(path) + ": " + std::strerror(err);
   if (err == ENOENT) return Status::NotFound(m);
-  if (err == EACCES || err == EPERM || err == EROFS) return Status::ReadOnly(m);
+  if (writing && (err == EACCES || err == EPERM || err == EROFS)) return Status::ReadOnly(m);
   return Status::IOError(m);
 }
 
@@ -37,7 +40,7 @@ class PosixFile : public File {
 
   Status Size(uint64_t* size) const override {
     struct stat st;
-    if (::fstat(fd_, &st) != 0) return PosixError("Cannot read the size of", path_, errno);
+    if (::fstat(fd_, &st) != 0) return PosixError("Cannot read the size of", path_, errno, false);
     *size = static_cast<uint64_t>(st.st_size);
     return Status::OK();
   }
@@ -48,7 +51,7 @@ class PosixFile : public File {
       ssize_t r = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
       if (r < 0) {
         if (errno == EINTR) continue;
-        return PosixError("Cannot read", path_, errno);
+        return PosixError("Cannot read", path_, errno, false);
       }
       if (r == 0) {
         return Status::Corruption(BaseName(path_) + " ends at offset " +
@@ -112,7 +115,7 @@ class PosixFileSystem : public FileSystem {
       case OpenMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     }
     int fd = ::open(path.c_str(), flags, 0644);
-    if (fd < 0) return PosixError("Cannot open", path, errno);
+    if (fd < 0) return PosixError("Cannot open", path, errno, mode != OpenMode::kRead);
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
       ::close(fd);
@@ -135,7 +138,7 @@ class PosixFileSystem : public FileSystem {
 
   Status Lock(const std::string& path, LockKind kind, std::unique_ptr<FileLock>* lock) override {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return PosixError("Cannot lock", path, errno);
+    if (fd < 0) return PosixError("Cannot lock", path, errno, false);
     int op = (kind == LockKind::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
     while (::flock(fd, op) != 0) {
       int err = errno;
