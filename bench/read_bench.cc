@@ -26,17 +26,17 @@ std::string SyntheticTablePath(int64_t n) {
   static std::map<int64_t, std::string> made;
   auto it = made.find(n);
   if (it != made.end()) return it->second;
-  testing_support::SyntheticTable spec;
-  spec.fields = {{"N", 0x04, 4}, {"Name", 0x01, 12}};
-  spec.block_size_code = 4;
-  spec.record_count = static_cast<uint64_t>(n);
-  spec.fill = [](uint64_t i, char* r) {
+  testing_support::SyntheticTable layout;
+  layout.fields = {{"N", 0x04, 4}, {"Name", 0x01, 12}};
+  layout.block_size_code = 4;
+  layout.record_count = static_cast<uint64_t>(n);
+  layout.fill = [](uint64_t i, char* r) {
     testing_support::PutRecordInteger(r, 4, static_cast<int64_t>(i));
     std::snprintf(r + 4, 12, "row%llu", static_cast<unsigned long long>(i));
   };
   const std::string path = (std::filesystem::temp_directory_path() /
                             ("lorvane-bench-" + std::to_string(n) + ".db")).string();
-  const std::string bytes = spec.Build();
+  const std::string bytes = layout.Build();
   std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
   made[n] = path;
   return path;

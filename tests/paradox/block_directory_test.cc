@@ -9,12 +9,12 @@
 namespace {
 
 testing_support::SyntheticTable LongTable(uint64_t records, uint32_t per_block) {
-  testing_support::SyntheticTable spec;
-  spec.fields = {{"N", 0x04, 4}, {"Pad", 0x01, 12}};
-  spec.record_count = records;
-  spec.per_block = per_block;
-  spec.fill = [](uint64_t i, char* r) { testing_support::PutRecordInteger(r, 4, static_cast<int64_t>(i)); };
-  return spec;
+  testing_support::SyntheticTable layout;
+  layout.fields = {{"N", 0x04, 4}, {"Pad", 0x01, 12}};
+  layout.record_count = records;
+  layout.per_block = per_block;
+  layout.fill = [](uint64_t i, char* r) { testing_support::PutRecordInteger(r, 4, static_cast<int64_t>(i)); };
+  return layout;
 }
 
 int64_t NumberOf(const paradox::Table& t, uint64_t index) {
@@ -36,10 +36,10 @@ class BlockChainTest : public testing::TestWithParam<ChainCase> {};
 
 TEST_P(BlockChainTest, RecordsComeInChainOrder) {
   const ChainCase& c = GetParam();
-  testing_support::SyntheticTable spec = LongTable(c.records, c.per_block);
-  spec.chain = c.chain;
+  testing_support::SyntheticTable layout = LongTable(c.records, c.per_block);
+  layout.chain = c.chain;
   testing_support::TempDir dir;
-  testing_support::WriteFileBytes(dir.File("t.db"), spec.Build());
+  testing_support::WriteFileBytes(dir.File("t.db"), layout.Build());
   std::unique_ptr<paradox::Table> t;
   paradox::Status s = testing_support::OpenTable(dir.File("t.db"), &t);
   ASSERT_TRUE(s.ok()) << s.message();
@@ -60,8 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ChainCase>& i) { return i.param.name; });
 
 TEST(BlockChainTest, HeaderCountMismatchTrustsTheChain) {
-  testing_support::SyntheticTable spec = LongTable(50, 0);
-  std::string db = spec.Build();
+  testing_support::SyntheticTable layout = LongTable(50, 0);
+  std::string db = layout.Build();
   db[6] = 99;  // numRecords says 99
   testing_support::TempDir dir;
   testing_support::WriteFileBytes(dir.File("t.db"), db);
@@ -72,9 +72,9 @@ TEST(BlockChainTest, HeaderCountMismatchTrustsTheChain) {
 }
 
 TEST(BlockChainTest, EmptyTableHasNoRecords) {
-  testing_support::SyntheticTable spec = LongTable(0, 0);
+  testing_support::SyntheticTable layout = LongTable(0, 0);
   testing_support::TempDir dir;
-  testing_support::WriteFileBytes(dir.File("t.db"), spec.Build());
+  testing_support::WriteFileBytes(dir.File("t.db"), layout.Build());
   std::unique_ptr<paradox::Table> t;
   ASSERT_TRUE(testing_support::OpenTable(dir.File("t.db"), &t).ok());
   EXPECT_EQ(t->record_count(), 0u);

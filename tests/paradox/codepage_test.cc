@@ -127,18 +127,18 @@ TEST(CodePageTest, ChoosesHeaderThenDriverThenDefault) {
 }
 
 TEST(CodePageTest, RomanianTableIn1250DecodesNamesAndText) {
-  testing_support::SyntheticTable spec;
-  spec.code_page = 1250;
-  spec.sort_order_name = "ANCZECH";  // a Windows 1250 driver
+  testing_support::SyntheticTable layout;
+  layout.code_page = 1250;
+  layout.sort_order_name = "ANCZECH";  // a Windows 1250 driver
   // "Observaţii" and "Ţară" in 1250 bytes.
-  spec.fields = {{"Observa\xFEii", 0x01, 20}, {"\xDE""ar\xE3", 0x04, 4}};
-  spec.record_count = 1;
-  spec.fill = [](uint64_t, char* r) {
+  layout.fields = {{"Observa\xFEii", 0x01, 20}, {"\xDE""ar\xE3", 0x04, 4}};
+  layout.record_count = 1;
+  layout.fill = [](uint64_t, char* r) {
     std::memcpy(r, "\xE3\xE2\xEE\xBA\xFE", 5);  // ă â î ş ţ
     testing_support::PutRecordInteger(r + 20, 4, 7);
   };
   testing_support::TempDir dir;
-  testing_support::WriteFileBytes(dir.File("ro.db"), spec.Build());
+  testing_support::WriteFileBytes(dir.File("ro.db"), layout.Build());
   std::unique_ptr<paradox::Table> t;
   ASSERT_TRUE(testing_support::OpenTable(dir.File("ro.db"), &t).ok());
   EXPECT_EQ(t->info().used_code_page, 1250);

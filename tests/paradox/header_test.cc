@@ -26,22 +26,22 @@ class TableLevelTest : public testing::TestWithParam<LevelCase> {};
 
 TEST_P(TableLevelTest, FieldsAndRecordsReadAtEveryLevel) {
   const LevelCase& c = GetParam();
-  testing_support::SyntheticTable spec;
-  spec.version = c.version;
-  spec.compact_header = c.compact;
-  spec.file_type = c.file_type;
-  spec.key_fields = c.file_type == 0 ? 1 : 0;
-  spec.code_page = 1250;
-  spec.sort_order_name = "ANSIINTL";
-  spec.fields = {{"Id", 0x04, 4}, {"Name", 0x01, 10}, {"Amount", 0x06, 8}, {"Sum", 0x17, 2},
+  testing_support::SyntheticTable layout;
+  layout.version = c.version;
+  layout.compact_header = c.compact;
+  layout.file_type = c.file_type;
+  layout.key_fields = c.file_type == 0 ? 1 : 0;
+  layout.code_page = 1250;
+  layout.sort_order_name = "ANSIINTL";
+  layout.fields = {{"Id", 0x04, 4}, {"Name", 0x01, 10}, {"Amount", 0x06, 8}, {"Sum", 0x17, 2},
                  {"Notes", 0x0C, 15}};
-  spec.record_count = 3;
-  spec.fill = [](uint64_t i, char* r) {
+  layout.record_count = 3;
+  layout.fill = [](uint64_t i, char* r) {
     testing_support::PutRecordInteger(r, 4, static_cast<int64_t>(i) + 1);
     r[4] = static_cast<char>('a' + i);
   };
   testing_support::TempDir dir;
-  const std::string db = spec.Build();
+  const std::string db = layout.Build();
   if (c.compact) ASSERT_LT(db.size() % 2048, 0x200u);  // header much smaller than 0x800
   testing_support::WriteFileBytes(dir.File("t.db"), db);
   std::unique_ptr<paradox::Table> t;
@@ -74,10 +74,10 @@ INSTANTIATE_TEST_SUITE_P(Levels, TableLevelTest,
                                          LevelCase{0x0C, false, 0, "7.0", 1250}));
 
 TEST(TableLevelTest, EncryptedLevel3IsRecognised) {
-  testing_support::SyntheticTable spec;
-  spec.version = 0x04;
-  spec.fields = {{"A", 0x01, 8}};
-  std::string db = spec.Build();
+  testing_support::SyntheticTable layout;
+  layout.version = 0x04;
+  layout.fields = {{"A", 0x01, 8}};
+  std::string db = layout.Build();
   db[0x25] = 0x12;  // the 3.x key word
   testing_support::TempDir dir;
   testing_support::WriteFileBytes(dir.File("t.db"), db);
