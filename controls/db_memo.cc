@@ -119,6 +119,18 @@ bool ChangesText(QKeyEvent* event) {
 
 void TDBMemo::keyPressEvent(QKeyEvent* event) {
   TField* field = Field();
+  // Esc drops the edit on purpose, as in the grid: the record and the
+  // editor go back to the stored value.
+  if (field && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    TTable* table = field->DataSet();
+    if (table->State() == dsEdit || table->State() == dsInsert) {
+      event->accept();
+      modified_ = false;
+      RaiseEvent([table] { table->Cancel(); });
+      LoadFromField();
+      return;
+    }
+  }
   if (field && ChangesText(event)) {
     const TDataSetState state = field->DataSet()->State();
     if (state != dsEdit && state != dsInsert && !BeginChange()) {

@@ -42,9 +42,13 @@ std::string EncodeMemoText(const QString& text, const std::string& original,
 
 QString FirstLine(const QString& text) {
   constexpr int kMaxChars = 200;
-  int end = 0;
-  while (end < text.size() && end < kMaxChars && text[end] != '\r' && text[end] != '\n') ++end;
-  QString line = text.left(end);
+  // Blank lines at the start say nothing about the memo: show the first
+  // line that has something on it.
+  int start = 0;
+  while (start < text.size() && text[start].isSpace()) ++start;
+  int end = start;
+  while (end < text.size() && end - start < kMaxChars && text[end] != '\r' && text[end] != '\n') ++end;
+  QString line = text.mid(start, end - start);
   if (end < text.size()) line += QStringLiteral("…");
   return line;
 }

@@ -56,7 +56,10 @@ INSTANTIATE_TEST_SUITE_P(
         CellCase{"rparadox/extdata/TypSammlung.DB", "Währung", 2, "13.002"},
         CellCase{"rparadox/extdata/TypSammlung.DB", "Memo", 2,
                  "Dies ist eine Memo im 'Fünften Datensat'"},  // ü from code page 1252
-        CellCase{"paradoxdriver/db/HERCULES.DB", "HTML", 1, "<TABLE>…"}));
+        CellCase{"paradoxdriver/db/HERCULES.DB", "HTML", 1, "<TABLE>…"},
+        // leading blanks skipped, so the cell shows words rather than a tab
+        CellCase{"paradoxdriver/db/CUSTOMER.DB", "Comments", 1,
+                 "The length of the leader may be zero for type B fields. The…"}));
 
 // --- Memo text: line ends, code pages, unchanged values ---
 

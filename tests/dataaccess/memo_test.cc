@@ -74,6 +74,24 @@ TEST_F(MemoTest, TypingStartsTheEditAndFocusLossPutsTheTextIntoTheRecord) {
   EXPECT_EQ(NormalizeLineEnds(table_.FieldByName("HTML")->AsString()), typed);
 }
 
+TEST_F(MemoTest, EscDropsTheEditAndShowsTheStoredValueAgain) {
+  COPY_SAMPLE(path, dir_, "paradoxdriver/db/HERCULES.DB");
+  const std::string before = testing_support::ReadFileBytes(path);
+  Bind(path, "HTML");
+  const QString stored = memo_.toPlainText();
+  Type("typed, then dropped");
+  EXPECT_EQ(table_.State(), dsEdit);
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(&memo_, &esc);
+  EXPECT_EQ(table_.State(), dsBrowse);
+  EXPECT_EQ(memo_.toPlainText(), stored);
+  LoseFocus();
+  table_.Next();
+  EXPECT_EQ(table_.State(), dsBrowse);
+  table_.Close();
+  EXPECT_EQ(testing_support::ReadFileBytes(path), before);
+}
+
 TEST_F(MemoTest, PostTakesTextThatHasNotLeftTheEditorYet) {
   COPY_SAMPLE(path, dir_, "paradoxdriver/fields/memo.db");
   Bind(path, "MEMO");
