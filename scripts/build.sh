@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Configures and builds everything into build/.
+# Configures and builds into build/: the given targets, or everything.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build" -j"$(nproc)"
+if [ $# -gt 0 ]; then
+  cmake --build "$root/build" -j"$(nproc)" --target "$@"
+else
+  cmake --build "$root/build" -j"$(nproc)"
+fi

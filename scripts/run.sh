@@ -4,7 +4,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh"
-"$root/scripts/build.sh"
+"$root/scripts/build.sh" lorvane pdxtool
 demo="$root/build/demo"
 "$root/scripts/make-demo.sh" "$root/build/tools/pdxtool" "$demo"
 export LORVANE_ALIASES="$demo/aliases.cfg"
