@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "paradox/block_directory.h"
@@ -16,6 +17,9 @@
 #include "paradox/table.h"
 
 namespace paradox {
+
+class BlobStore;
+class WriteBatch;
 
 class TableImpl : public Table {
  public:
@@ -61,6 +65,18 @@ class TableImpl : public Table {
   Status OpenBlobFile();
   void BuildFields();
   void BuildInfo();
+  // The .MB's store for a change that adds or frees BLOB data, or why there
+  // is none.
+  Status OpenBlobStore(std::unique_ptr<BlobStore>* store);
+  // Encodes each value of `blobs` into its field of `record`: in the field's
+  // leader when it fits, else appended to the .MB through `*store`, which is
+  // opened on first need; sets `*appended` (when given) if any value was.
+  Status PlaceBlobValues(const std::vector<std::pair<int, const std::string*>>& blobs,
+                         std::unique_ptr<BlobStore>* store, std::string* record, bool* appended);
+  // Commits `batch`; on success the table takes `header` (with `raw` as its
+  // bytes), `size` and `chain` as its state, on failure it re-reads the files.
+  Status CommitAndAdopt(WriteBatch* batch, TableHeader header, std::string raw, uint64_t size,
+                        std::vector<BlockEntry> chain);
 
   FileSystem* fs_ = nullptr;
   std::string path_;

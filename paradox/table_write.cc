@@ -185,7 +185,96 @@ Status QueueSecondary(Secondary* sec, WriteBatch* batch) {
   return Status::OK();
 }
 
+// Queues the primary index rebuilt from `chain`, if the table has one. A
+// block's first key comes from `fresh` when the change rewrites that block,
+// otherwise from the file.
+Status QueuePrimaryIndex(const IndexSet& idx, const File& db, const TableHeader& h,
+                         const std::vector<BlockEntry>& chain, uint32_t key_size,
+                         const std::map<uint32_t, std::string>& fresh, WriteBatch* batch) {
+  if (!idx.px) return Status::OK();
+  std::vector<IndexLeaf> leaves;
+  for (const BlockEntry& b : chain) {
+    if (b.count == 0) continue;
+    IndexLeaf leaf{std::string(key_size, '\0'), b.block, b.count};
+    auto it = fresh.find(b.block);
+    if (it != fresh.end()) {
+      leaf.key = it->second.substr(6, key_size);
+    } else {
+      Status s = db.ReadAt(h.block_offset(b.block) + 6, key_size, leaf.key.data());
+      if (!s.ok()) return s;
+    }
+    leaves.push_back(std::move(leaf));
+  }
+  std::string pxfile;
+  Status s = BuildPrimaryIndexFile(idx.pxh, leaves, &pxfile);
+  if (!s.ok()) return Annotate(s, BaseName(idx.px_path) + ": ");
+  batch->Write(idx.px.get(), idx.px_path, 0, pxfile);
+  batch->Resize(idx.px.get(), idx.px_path, pxfile.size());
+  return Status::OK();
+}
+
+// Puts the record count and the block chain fields of `nh` into the raw
+// header `h`.
+void PutChainCounts(char* h, const TableHeader& nh) {
+  PutU32LE(h + hdr::kNumRecords, nh.num_records);
+  PutU16LE(h + hdr::kBlocksInUse, nh.blocks_in_use);
+  PutU16LE(h + hdr::kFileBlocks, nh.file_blocks);
+  PutU16LE(h + hdr::kFirstBlock, nh.first_block);
+  PutU16LE(h + hdr::kLastBlock, nh.last_block);
+  PutU16LE(h + hdr::kMaxBlocks, nh.max_blocks);
+  PutU16LE(h + hdr::kFirstFreeBlock, nh.first_free_block);
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------------------
+
+Status TableImpl::OpenBlobStore(std::unique_ptr<BlobStore>* store) {
+  if (blob_file_ == nullptr) return mb_status_.ok() ? Status::NotFound("BLOB file is missing") : mb_status_;
+  *store = std::make_unique<BlobStore>(fs_, path_, mb_path_, blob_file_->file(), blob_file_->size());
+  Status s = (*store)->Load();
+  if (!s.ok()) return Annotate(s, blob_file_->name() + ": ");
+  return Status::OK();
+}
+
+Status TableImpl::PlaceBlobValues(const std::vector<std::pair<int, const std::string*>>& blobs,
+                                  std::unique_ptr<BlobStore>* store, std::string* record,
+                                  bool* appended) {
+  for (const auto& [field, bytes] : blobs) {
+    const Field& f = fields_[field];
+    BlobDescriptor d;
+    if (!bytes->empty()) {
+      if (FitsInLeader(f, *bytes)) {
+        d.length = static_cast<uint32_t>(bytes->size());
+      } else {
+        if (!*store) {
+          Status s = OpenBlobStore(store);
+          if (!s.ok()) return s;
+        }
+        Status s = (*store)->Append(*bytes, &d);
+        if (!s.ok()) return s;
+        if (appended) *appended = true;
+      }
+    }
+    record->replace(f.offset, f.width, EncodeBlobField(f, *bytes, d));
+  }
+  return Status::OK();
+}
+
+Status TableImpl::CommitAndAdopt(WriteBatch* batch, TableHeader nh, std::string raw,
+                                 uint64_t new_size, std::vector<BlockEntry> chain) {
+  Status s = batch->Commit();
+  if (!s.ok()) {
+    Reload();
+    return s;
+  }
+  nh.raw = std::move(raw);
+  header_ = std::move(nh);
+  db_size_ = new_size;
+  directory_.Assign(std::move(chain));
+  BuildInfo();
+  return Status::OK();
+}
 
 // ---------------------------------------------------------------------------
 
@@ -246,25 +335,11 @@ Status TableImpl::UpdateRecord(uint64_t index, const std::vector<FieldUpdate>& u
                            [](const BlobDescriptor& d) { return !d.in_leader(); });
   std::unique_ptr<BlobStore> store;
   if (mb_grew || frees) {
-    if (blob_file_ == nullptr) return mb_status_.ok() ? Status::NotFound("BLOB file is missing") : mb_status_;
-    store = std::make_unique<BlobStore>(fs_, path_, mb_path_, blob_file_->file(),
-                                         blob_file_->size());
-    s = store->Load();
-    if (!s.ok()) return Annotate(s, blob_file_->name() + ": ");
+    s = OpenBlobStore(&store);
+    if (!s.ok()) return s;
   }
-  for (const auto& [field, bytes] : blobs) {
-    const Field& f = fields_[field];
-    BlobDescriptor d;
-    if (!bytes->empty()) {
-      if (FitsInLeader(f, *bytes)) {
-        d.length = static_cast<uint32_t>(bytes->size());
-      } else {
-        s = store->Append(*bytes, &d);
-        if (!s.ok()) return s;
-      }
-    }
-    updated.replace(f.offset, f.width, EncodeBlobField(f, *bytes, d));
-  }
+  s = PlaceBlobValues(blobs, &store, &updated, nullptr);
+  if (!s.ok()) return s;
   if (mb_grew) {
     s = store->Commit();
     if (!s.ok()) {
@@ -393,37 +468,13 @@ Status TableImpl::DeleteRecord(uint64_t index) {
   for (const auto& [b, bytes] : rewritten)
     batch.Write(db_file_.get(), path_, header_.block_offset(b), bytes);
   nh.num_records = header_.num_records - 1;
-  PutU32LE(h + hdr::kNumRecords, nh.num_records);
-  PutU16LE(h + hdr::kBlocksInUse, nh.blocks_in_use);
-  PutU16LE(h + hdr::kFileBlocks, nh.file_blocks);
-  PutU16LE(h + hdr::kFirstBlock, nh.first_block);
-  PutU16LE(h + hdr::kLastBlock, nh.last_block);
-  PutU16LE(h + hdr::kMaxBlocks, nh.max_blocks);
-  PutU16LE(h + hdr::kFirstFreeBlock, nh.first_free_block);
+  PutChainCounts(h, nh);
   batch.Write(db_file_.get(), path_, 0, raw);
   if (new_size != db_size_) batch.Resize(db_file_.get(), path_, new_size);
 
   // Indexes, rebuilt from the new chain.
-  if (idx.px) {
-    std::vector<IndexLeaf> leaves;
-    for (const BlockEntry& b : chain) {
-      if (b.count == 0) continue;
-      IndexLeaf leaf{std::string(key_size, '\0'), b.block, b.count};
-      auto it = rewritten.find(b.block);
-      if (it != rewritten.end()) {
-        leaf.key = it->second.substr(6, key_size);
-      } else {
-        s = db_file_->ReadAt(header_.block_offset(b.block) + 6, key_size, leaf.key.data());
-        if (!s.ok()) return s;
-      }
-      leaves.push_back(std::move(leaf));
-    }
-    std::string pxfile;
-    s = BuildPrimaryIndexFile(idx.pxh, leaves, &pxfile);
-    if (!s.ok()) return Annotate(s, BaseName(idx.px_path) + ": ");
-    batch.Write(idx.px.get(), idx.px_path, 0, pxfile);
-    batch.Resize(idx.px.get(), idx.px_path, pxfile.size());
-  }
+  s = QueuePrimaryIndex(idx, *db_file_, header_, chain, key_size, rewritten, &batch);
+  if (!s.ok()) return s;
   const std::string pk = deleted.substr(0, key_size);
   for (Secondary& sec : idx.secondary) {
     auto it = std::find_if(sec.records.begin(), sec.records.end(), [&](const std::string& r) {
@@ -441,17 +492,7 @@ Status TableImpl::DeleteRecord(uint64_t index) {
     if (!s.ok()) return Annotate(s, BaseName(sec.x_path) + ": ");
   }
 
-  s = batch.Commit();
-  if (!s.ok()) {
-    Reload();
-    return s;
-  }
-  nh.raw = raw;
-  header_ = nh;
-  db_size_ = new_size;
-  directory_.Assign(std::move(chain));
-  BuildInfo();
-  return Status::OK();
+  return CommitAndAdopt(&batch, std::move(nh), std::move(raw), new_size, std::move(chain));
 }
 
 // ---------------------------------------------------------------------------
@@ -529,28 +570,8 @@ Status TableImpl::AppendRecord(const std::vector<FieldUpdate>& values) {
   // New BLOB data first.
   bool mb_grew = false;
   std::unique_ptr<BlobStore> store;
-  for (const auto& [field, bytes] : blobs) {
-    const Field& f = fields_[field];
-    BlobDescriptor d;
-    if (!bytes->empty()) {
-      if (FitsInLeader(f, *bytes)) {
-        d.length = static_cast<uint32_t>(bytes->size());
-      } else {
-        if (!store) {
-          if (blob_file_ == nullptr)
-            return mb_status_.ok() ? Status::NotFound("BLOB file is missing") : mb_status_;
-          store = std::make_unique<BlobStore>(fs_, path_, mb_path_, blob_file_->file(),
-                                         blob_file_->size());
-          s = store->Load();
-          if (!s.ok()) return Annotate(s, blob_file_->name() + ": ");
-        }
-        s = store->Append(*bytes, &d);
-        if (!s.ok()) return s;
-        mb_grew = true;
-      }
-    }
-    rec.replace(f.offset, f.width, EncodeBlobField(f, *bytes, d));
-  }
+  s = PlaceBlobValues(blobs, &store, &rec, &mb_grew);
+  if (!s.ok()) return s;
   if (mb_grew) {
     s = store->Commit();
     OpenBlobFile();
@@ -611,35 +632,12 @@ Status TableImpl::AppendRecord(const std::vector<FieldUpdate>& values) {
   nh.num_records = header_.num_records + 1;
   std::string raw = header_.raw.substr(0, header_.header_size);
   char* h = raw.data();
-  PutU32LE(h + hdr::kNumRecords, nh.num_records);
-  PutU16LE(h + hdr::kBlocksInUse, nh.blocks_in_use);
-  PutU16LE(h + hdr::kFileBlocks, nh.file_blocks);
-  PutU16LE(h + hdr::kFirstBlock, nh.first_block);
-  PutU16LE(h + hdr::kLastBlock, nh.last_block);
-  PutU16LE(h + hdr::kMaxBlocks, nh.max_blocks);
-  PutU16LE(h + hdr::kFirstFreeBlock, nh.first_free_block);
+  PutChainCounts(h, nh);
   PutU32LE(h + hdr::kAutoInc, nh.auto_inc);
   batch.Write(db_file_.get(), path_, 0, raw);
 
-  if (idx.px) {
-    std::vector<IndexLeaf> leaves;
-    for (const BlockEntry& b : chain) {
-      if (b.count == 0) continue;
-      IndexLeaf leaf{std::string(key_size, '\0'), b.block, b.count};
-      if (b.block == target) {
-        leaf.key = block.substr(6, key_size);
-      } else {
-        s = db_file_->ReadAt(header_.block_offset(b.block) + 6, key_size, leaf.key.data());
-        if (!s.ok()) return s;
-      }
-      leaves.push_back(std::move(leaf));
-    }
-    std::string pxfile;
-    s = BuildPrimaryIndexFile(idx.pxh, leaves, &pxfile);
-    if (!s.ok()) return Annotate(s, BaseName(idx.px_path) + ": ");
-    batch.Write(idx.px.get(), idx.px_path, 0, pxfile);
-    batch.Resize(idx.px.get(), idx.px_path, pxfile.size());
-  }
+  s = QueuePrimaryIndex(idx, *db_file_, header_, chain, key_size, {{target, block}}, &batch);
+  if (!s.ok()) return s;
   for (size_t i = 0; i < idx.secondary.size(); ++i) {
     Secondary& sec = idx.secondary[i];
     SetBlk(&sec.records[positions[i]], target);
@@ -647,17 +645,7 @@ Status TableImpl::AppendRecord(const std::vector<FieldUpdate>& values) {
     if (!s.ok()) return Annotate(s, BaseName(sec.x_path) + ": ");
   }
 
-  s = batch.Commit();
-  if (!s.ok()) {
-    Reload();
-    return s;
-  }
-  nh.raw = raw;
-  header_ = nh;
-  db_size_ = new_size;
-  directory_.Assign(std::move(chain));
-  BuildInfo();
-  return Status::OK();
+  return CommitAndAdopt(&batch, std::move(nh), std::move(raw), new_size, std::move(chain));
 }
 
 }  // namespace paradox
