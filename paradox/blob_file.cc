@@ -5,6 +5,25 @@
 
 namespace paradox {
 
+namespace {
+
+// The length and modification number stored with a value must be the ones
+// its record names.
+Status CheckAgainstRecord(const std::string& where, uint32_t length, uint16_t mod,
+                          const BlobDescriptor& d) {
+  if (length != d.length) {
+    return Status::Corruption(where + " holds " + std::to_string(length) +
+                              " bytes, the record expects " + std::to_string(d.length));
+  }
+  if (mod != d.mod) {
+    return Status::Corruption(where + " has modification number " + std::to_string(mod) +
+                              ", the record expects " + std::to_string(d.mod));
+  }
+  return Status::OK();
+}
+
+}  // namespace
+
 BlobDescriptor ParseBlobDescriptor(const char* field, uint32_t width) {
   const char* d = field + width - 10;
   BlobDescriptor b;
@@ -37,14 +56,8 @@ Status BlobFile::Read(const BlobDescriptor& d, std::string* out) const {
     const uint64_t blocks = GetU16LE(head + 1);
     const uint32_t length = GetU32LE(head + 3);
     const uint16_t mod = GetU16LE(head + 7);
-    if (length != d.length) {
-      return Status::Corruption(where + " holds " + std::to_string(length) +
-                                " bytes, the record expects " + std::to_string(d.length));
-    }
-    if (mod != d.mod) {
-      return Status::Corruption(where + " has modification number " + std::to_string(mod) +
-                                ", the record expects " + std::to_string(d.mod));
-    }
+    s = CheckAgainstRecord(where, length, mod, d);
+    if (!s.ok()) return s;
     if (uint64_t{length} + kMbSingleBlobData > blocks * kMbBlockSize ||
         off + kMbSingleBlobData + length > size_) {
       return Status::Corruption(where + " runs past the end of its block or of the file");
@@ -78,14 +91,8 @@ Status BlobFile::Read(const BlobDescriptor& d, std::string* out) const {
     return Status::Corruption(slot_where + " has an impossible size");
   }
   const uint32_t length = (chunks - 1) * 16 + last;
-  if (length != d.length) {
-    return Status::Corruption(slot_where + " holds " + std::to_string(length) +
-                              " bytes, the record expects " + std::to_string(d.length));
-  }
-  if (mod != d.mod) {
-    return Status::Corruption(slot_where + " has modification number " + std::to_string(mod) +
-                              ", the record expects " + std::to_string(d.mod));
-  }
+  s = CheckAgainstRecord(slot_where, length, mod, d);
+  if (!s.ok()) return s;
   if (start + length > kMbBlockSize) {
     return Status::Corruption(slot_where + " runs past the end of its block");
   }
