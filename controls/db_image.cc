@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include "controls/bmp_encoder.h"
+#include "controls/bound_field.h"
 #include "controls/event.h"
 #include "dataaccess/data_source.h"
 #include "dataaccess/field.h"
@@ -42,9 +43,7 @@ void TDBImage::SetDataField(const QString& name) {
 }
 
 TField* TDBImage::Field() const {
-  if (!source_ || field_.isEmpty()) return nullptr;
-  TTable* table = source_->DataSet();
-  return table && table->Active() ? table->FindField(field_) : nullptr;
+  return BoundField(source_, field_);
 }
 
 QByteArray TDBImage::BmpBytes(const QByteArray& value) {

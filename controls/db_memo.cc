@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 
+#include "controls/bound_field.h"
 #include "controls/event.h"
 #include "dataaccess/data_source.h"
 #include "dataaccess/field.h"
@@ -46,9 +47,7 @@ void TDBMemo::SetDataField(const QString& name) {
 }
 
 TField* TDBMemo::Field() const {
-  if (!source_ || field_.isEmpty()) return nullptr;
-  TTable* table = source_->DataSet();
-  return table && table->Active() ? table->FindField(field_) : nullptr;
+  return BoundField(source_, field_);
 }
 
 void TDBMemo::LoadFromField() {
