@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QWidget>
 
 QColor ToQColor(TColor color) {
   if (color & 0x80000000u) {
@@ -18,4 +19,10 @@ QColor ToQColor(TColor color) {
     }
   }
   return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
+void SetWindowColor(QWidget* widget, TColor color) {
+  QPalette p = widget->palette();
+  p.setColor(QPalette::Window, ToQColor(color));
+  widget->setPalette(p);
 }

@@ -4,6 +4,8 @@
 #include <QColor>
 #include <cstdint>
 
+class QWidget;
+
 using TColor = uint32_t;
 
 // System colours carry the high bit; ToQColor resolves them from the palette.
@@ -12,3 +14,6 @@ constexpr TColor clWindow = 0x80000005;
 constexpr TColor clWindowText = 0x80000008;
 
 QColor ToQColor(TColor color);
+
+// Paints `widget`'s background (its palette's Window role) in `color`.
+void SetWindowColor(QWidget* widget, TColor color);

@@ -18,9 +18,7 @@ void TForm::SetBounds(int left, int top, int width, int height) {
 
 void TForm::SetColor(TColor color) {
   color_ = color;
-  QPalette p = palette();
-  p.setColor(QPalette::Window, ToQColor(color));
-  setPalette(p);
+  SetWindowColor(this, color);
 }
 
 void TForm::Show() {

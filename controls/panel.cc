@@ -32,9 +32,7 @@ void TPanel::SetBevelOuter(TBevelCut bevel) {
 
 void TPanel::SetColor(TColor color) {
   color_ = color;
-  QPalette p = palette();
-  p.setColor(QPalette::Window, ToQColor(color));
-  setPalette(p);
+  SetWindowColor(this, color);
 }
 
 void TPanel::SetHint(const QString& hint) {

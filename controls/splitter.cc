@@ -29,9 +29,7 @@ void TSplitter::SetBeveled(bool beveled) {
 
 void TSplitter::SetColor(TColor color) {
   color_ = color;
-  QPalette p = palette();
-  p.setColor(QPalette::Window, ToQColor(color));
-  setPalette(p);
+  SetWindowColor(this, color);
 }
 
 QWidget* TSplitter::ResizedControl() const {
