@@ -3,21 +3,16 @@
 #include <string>
 
 #include "tools/pdxtool/command.h"
+#include "tools/pdxtool/operands.h"
 #include "tools/pdxtool/table_access.h"
 
 namespace pdxtool {
 
 int RunBlob(const Invocation& inv) {
-  for (const std::string& arg : inv.args)
-    if (arg.size() > 1 && arg[0] == '-') throw UsageError("unknown option " + arg);
-  if (inv.args.size() != 3)
-    throw UsageError(inv.args.size() < 3 ? "TABLE, RECNO and FIELD are needed" : "too many operands");
+  ExpectOperands(inv, 3, "TABLE, RECNO and FIELD are needed");
   auto table = OpenTableOrThrow(inv.args[0], inv);
   uint64_t index = RecordIndexOrThrow(*table, inv.args[1]);
-  int field = FieldIndexOrThrow(*table, inv.args[2]);
-  const paradox::Field& f = table->fields()[field];
-  if (!f.is_blob())
-    throw ToolError("field '" + f.name + "' is " + paradox::FieldTypeName(f.type) + ", not a BLOB field");
+  int field = BlobFieldIndexOrThrow(*table, inv.args[2]);
 
   std::string record;
   paradox::Status s = table->ReadRecord(index, &record);

@@ -6,13 +6,12 @@
 
 #include "paradox/check.h"
 #include "tools/pdxtool/command.h"
+#include "tools/pdxtool/operands.h"
 
 namespace pdxtool {
 
 int RunCheck(const Invocation& inv) {
-  for (const std::string& arg : inv.args)
-    if (arg.size() > 1 && arg[0] == '-') throw UsageError("unknown option " + arg);
-  if (inv.args.size() != 1) throw UsageError(inv.args.empty() ? "TABLE is needed" : "too many operands");
+  ExpectOperands(inv, 1, "TABLE is needed");
   std::vector<std::string> problems;
   paradox::Status s = paradox::CheckTable(inv.args[0], &problems);
   if (!s.ok()) throw ToolError(s.message());

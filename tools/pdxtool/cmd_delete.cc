@@ -2,15 +2,13 @@
 #include <string>
 
 #include "tools/pdxtool/command.h"
+#include "tools/pdxtool/operands.h"
 #include "tools/pdxtool/table_access.h"
 
 namespace pdxtool {
 
 int RunDelete(const Invocation& inv) {
-  for (const std::string& arg : inv.args)
-    if (arg.size() > 1 && arg[0] == '-') throw UsageError("unknown option " + arg);
-  if (inv.args.size() != 2)
-    throw UsageError(inv.args.size() < 2 ? "TABLE and RECNO are needed" : "too many operands");
+  ExpectOperands(inv, 2, "TABLE and RECNO are needed");
   // A malformed RECNO is a usage error even when the table cannot be opened.
   if (inv.args[1].find_first_not_of("0123456789") != std::string::npos || inv.args[1].empty())
     throw UsageError("RECNO must be a record number, not '" + inv.args[1] + "'");

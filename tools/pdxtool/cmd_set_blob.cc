@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tools/pdxtool/command.h"
+#include "tools/pdxtool/operands.h"
 #include "tools/pdxtool/table_access.h"
 
 namespace pdxtool {
@@ -19,19 +20,13 @@ std::string ReadFileOrThrow(const std::string& path) {
 }
 
 int RunSetBlob(const Invocation& inv) {
-  for (const std::string& arg : inv.args)
-    if (arg.size() > 1 && arg[0] == '-') throw UsageError("unknown option " + arg);
-  if (inv.args.size() != 4)
-    throw UsageError(inv.args.size() < 4 ? "TABLE, RECNO, FIELD and FILE are needed" : "too many operands");
+  ExpectOperands(inv, 4, "TABLE, RECNO, FIELD and FILE are needed");
   // A malformed RECNO is a usage error even when the table cannot be opened.
   if (inv.args[1].find_first_not_of("0123456789") != std::string::npos || inv.args[1].empty())
     throw UsageError("RECNO must be a record number, not '" + inv.args[1] + "'");
   auto table = OpenTableOrThrow(inv.args[0], inv, true);
   uint64_t index = RecordIndexOrThrow(*table, inv.args[1]);
-  int field = FieldIndexOrThrow(*table, inv.args[2]);
-  const paradox::Field& f = table->fields()[field];
-  if (!f.is_blob())
-    throw ToolError("field '" + f.name + "' is " + paradox::FieldTypeName(f.type) + ", not a BLOB field");
+  int field = BlobFieldIndexOrThrow(*table, inv.args[2]);
   std::string bytes = ReadFileOrThrow(inv.args[3]);
   paradox::Status s = table->UpdateRecord(index, {{field, bytes}});
   if (!s.ok()) throw ToolError(s.message());

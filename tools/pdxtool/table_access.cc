@@ -39,6 +39,14 @@ int FieldIndexOrThrow(const paradox::Table& table, const std::string& name) {
   return index;
 }
 
+int BlobFieldIndexOrThrow(const paradox::Table& table, const std::string& name) {
+  int index = FieldIndexOrThrow(table, name);
+  const paradox::Field& f = table.fields()[index];
+  if (!f.is_blob())
+    throw ToolError("field '" + f.name + "' is " + paradox::FieldTypeName(f.type) + ", not a BLOB field");
+  return index;
+}
+
 void WriteStdout(std::string_view bytes) {
   if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
     throw ToolError(std::string("writing output: ") + std::strerror(errno));

@@ -23,6 +23,9 @@ uint64_t RecordIndexOrThrow(const paradox::Table& table, const std::string& recn
 // Index of the field named `name` (case-insensitive); ToolError when none.
 int FieldIndexOrThrow(const paradox::Table& table, const std::string& name);
 
+// As FieldIndexOrThrow, and ToolError when the field is not a BLOB field.
+int BlobFieldIndexOrThrow(const paradox::Table& table, const std::string& name);
+
 // Writes bytes to standard output as they are; ToolError when that fails.
 void WriteStdout(std::string_view bytes);
 
