@@ -88,9 +88,9 @@ TEST_P(BlobTest, ReadsTheExactValue) {
   EXPECT_EQ(v.integer, c.length);
   EXPECT_EQ(bytes.size(), static_cast<size_t>(c.length));
   const std::string prefix = c.prefix;
-  if (!prefix.empty()) EXPECT_EQ(Hex(bytes, (prefix.size() + 1) / 3), prefix);
+  if (!prefix.empty()) { EXPECT_EQ(Hex(bytes, (prefix.size() + 1) / 3), prefix); }
   const std::string text = c.text;
-  if (!text.empty()) EXPECT_EQ(t->code_page().ToUtf8(bytes).substr(0, text.size()), text);
+  if (!text.empty()) { EXPECT_EQ(t->code_page().ToUtf8(bytes).substr(0, text.size()), text); }
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, BlobTest, testing::ValuesIn(kBlobs));

@@ -20,7 +20,7 @@ struct Scenario {
   const char* name;
   const char* sample;
   std::function<paradox::Status(paradox::Table&)> change;
-  std::function<paradox::Status(paradox::Table&)> prepare;  // done before, uncut
+  std::function<paradox::Status(paradox::Table&)> prepare = nullptr;  // done before, uncut
 };
 
 std::ostream& operator<<(std::ostream& os, const Scenario& s) { return os << s.name; }

@@ -42,7 +42,7 @@ TEST_P(TableLevelTest, FieldsAndRecordsReadAtEveryLevel) {
   };
   testing_support::TempDir dir;
   const std::string db = layout.Build();
-  if (c.compact) ASSERT_LT(db.size() % 2048, 0x200u);  // header much smaller than 0x800
+  if (c.compact) { ASSERT_LT(db.size() % 2048, 0x200u); }  // header much smaller than 0x800
   testing_support::WriteFileBytes(dir.File("t.db"), db);
   std::unique_ptr<paradox::Table> t;
   paradox::Status s = testing_support::OpenTable(dir.File("t.db"), &t);

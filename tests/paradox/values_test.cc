@@ -240,7 +240,7 @@ TEST_P(EncodingTest, EncodesToTheDocumentedBytesAndBack) {
     EXPECT_EQ(back.real, c.value.real);
   }
   EXPECT_EQ(back.boolean, c.value.boolean);
-  if (c.value.kind != K::kBytes) EXPECT_EQ(back.bytes, c.value.bytes);
+  if (c.value.kind != K::kBytes) { EXPECT_EQ(back.bytes, c.value.bytes); }
 }
 
 INSTANTIATE_TEST_SUITE_P(Documented, EncodingTest, testing::ValuesIn(kEncodings));

@@ -49,7 +49,7 @@ TEST(CreateTable, HeaderHasTheShapeOfAnEmptyEngineTable) {
            (i >= 0x30 && i < 0x38) || (i >= 0x60 && i < 0x64) || (i >= names && i < names + 4 + 4 * n + 261);
   };
   for (size_t i = 0; i < want.size(); ++i)
-    if (!ignored(i)) EXPECT_EQ(static_cast<uint8_t>(got[i]), static_cast<uint8_t>(want[i])) << "offset " << i;
+    if (!ignored(i)) { EXPECT_EQ(static_cast<uint8_t>(got[i]), static_cast<uint8_t>(want[i])) << "offset " << i; }
   EXPECT_EQ(testing_support::ReadFileBytes(dir.File("empty.mb")),
             testing_support::ReadFileBytes(testing_support::SamplePath("rparadox/extdata/empty.mb")));
 }

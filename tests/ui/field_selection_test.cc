@@ -31,7 +31,7 @@ void ExpectPanel(TfMain& w, const Panel& p) {
   EXPECT_EQ(!w.DBI->isHidden(), p.picture_field != nullptr);
   if (p.memo_field) EXPECT_EQ(w.dbM->DataField(), QString::fromUtf8(p.memo_field));
   else EXPECT_TRUE(w.dbM->DataField().isEmpty());
-  if (p.picture_field) EXPECT_EQ(w.DBI->DataField(), QString::fromUtf8(p.picture_field));
+  if (p.picture_field) { EXPECT_EQ(w.DBI->DataField(), QString::fromUtf8(p.picture_field)); }
   EXPECT_EQ(w.pMemo->Caption(), QString::fromUtf8(p.caption));
   EXPECT_EQ(w.pMemo->Hint(), QString::fromUtf8(p.hint));
   EXPECT_EQ(w.pMemo->toolTip(), QString::fromUtf8(p.hint));

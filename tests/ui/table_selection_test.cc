@@ -146,7 +146,7 @@ TEST_F(WindowTest, ChoosingATableShowsItsFirstBlobFieldOrNothing) {
     EXPECT_EQ(W().pMemo->Caption(), QString::fromUtf8(caption));
     EXPECT_EQ(W().pMemo->Hint(), QString::fromUtf8(c.hint ? c.hint : ""));
     EXPECT_EQ(W().pMemo->toolTip(), W().pMemo->Hint());
-    if (c.open && c.grid) EXPECT_GT(W().T->RecordCount(), 0);
+    if (c.open && c.grid) { EXPECT_GT(W().T->RecordCount(), 0); }
     EXPECT_TRUE(errors_.empty()) << errors_.front().text.toStdString();
   }
 }
