@@ -53,10 +53,16 @@ TField* TDBMemo::Field() const {
 void TDBMemo::LoadFromField() {
   QString text;
   TField* field = Field();
-  if (field) RaiseEvent([&] { text = NormalizeLineEnds(field->AsString()); });
+  // A value that could not be read (damaged .MB) is shown empty and cannot
+  // be typed over: what is stored may still be recovered by other means.
+  bool readable = false;
+  if (field) RaiseEvent([&] {
+    text = NormalizeLineEnds(field->AsString());
+    readable = true;
+  });
   loading_ = true;
   if (text != toPlainText()) setPlainText(text);  // same text: keep the cursor
-  setReadOnly(field == nullptr);
+  setReadOnly(!readable);
   modified_ = false;
   loading_ = false;
 }
@@ -130,7 +136,7 @@ void TDBMemo::keyPressEvent(QKeyEvent* event) {
       return;
     }
   }
-  if (field && ChangesText(event)) {
+  if (field && !isReadOnly() && ChangesText(event)) {
     const TDataSetState state = field->DataSet()->State();
     if (state != dsEdit && state != dsInsert && !BeginChange()) {
       event->accept();  // the keystroke is dropped

@@ -92,6 +92,22 @@ TEST_F(MemoTest, EscDropsTheEditAndShowsTheStoredValueAgain) {
   EXPECT_EQ(testing_support::ReadFileBytes(path), before);
 }
 
+TEST_F(MemoTest, UnreadableValueIsShownEmptyAndCannotBeTypedOver) {
+  COPY_SAMPLE(path, dir_, "paradoxdriver/db/CUSTOMER.DB");
+  const std::string mb = path.substr(0, path.size() - 2) + "MB";
+  testing_support::WriteFileBytes(mb, testing_support::ReadFileBytes(mb).substr(0, 4096));
+  ErrorBoxSpy errors;
+  Bind(path, "Comments");
+  EXPECT_FALSE(memo_.isReadOnly());  // record 1 holds its memo in the record itself
+  table_.MoveTo(2);                  // record 3's memo lies in the lost part of the .MB
+  ASSERT_EQ(errors.texts.size(), 1u);
+  EXPECT_TRUE(errors.texts[0].contains("CUSTOMER.MB")) << errors.texts[0].toStdString();
+  EXPECT_EQ(memo_.toPlainText(), "");
+  EXPECT_TRUE(memo_.isReadOnly());
+  Type("x");
+  EXPECT_EQ(table_.State(), dsBrowse);
+}
+
 TEST_F(MemoTest, PostTakesTextThatHasNotLeftTheEditorYet) {
   COPY_SAMPLE(path, dir_, "paradoxdriver/fields/memo.db");
   Bind(path, "MEMO");
