@@ -93,9 +93,12 @@ TEST(PdxtoolWrite, SecondWriterIsRefused) {
   paradox::OpenOptions o;
   o.writable = true;
   ASSERT_TRUE(paradox::Table::Open(db, o, &holder).ok());
-  ToolRun r = RunPdxtool({"delete", db, "1"});
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.err.find("locked"), std::string::npos) << r.err;
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"delete", db, "1"},
+                                               std::vector<std::string>{"check", db}}) {
+    ToolRun r = RunPdxtool(args);
+    EXPECT_EQ(r.exit_code, 1) << args[0];
+    EXPECT_NE(r.err.find("locked"), std::string::npos) << r.err;
+  }
   holder.reset();
   EXPECT_EQ(RunPdxtool({"delete", db, "1"}).exit_code, 0);
 }
