@@ -14,7 +14,7 @@ struct DriverPage {
   uint16_t page;
 };
 
-// Paradox and BDE language drivers and their character sets.
+// Paradox language drivers and their character sets.
 constexpr DriverPage kDrivers[] = {
     {"ascii", 437},    {"intl", 437},     {"intl850", 850},  {"nordan", 865},
     {"nordan40", 865}, {"swedfin", 437},  {"spanish", 437},  {"iceland", 861},

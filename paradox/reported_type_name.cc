@@ -1,8 +1,8 @@
-#include "paradox/delphi_type_name.h"
+#include "paradox/reported_type_name.h"
 
 namespace paradox {
 
-const char* DelphiTypeName(FieldType type) {
+const char* ReportedTypeName(FieldType type) {
   switch (type) {
     case FieldType::kAlpha: return "ftString";
     case FieldType::kDate: return "ftDate";

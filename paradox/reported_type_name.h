@@ -8,6 +8,6 @@
 namespace paradox {
 
 // "ftString" for Alpha, "ftBlob" for Binary, ...; "ftUnknown" for any other code.
-const char* DelphiTypeName(FieldType type);
+const char* ReportedTypeName(FieldType type);
 
 }  // namespace paradox

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "paradox/delphi_type_name.h"
+#include "paradox/reported_type_name.h"
 
 namespace {
 
@@ -101,7 +101,7 @@ TEST(FieldTypeMapping, EveryParadoxTypeAndTheToolsNameAgree) {
       {FieldType::kBytes, ftBytes},
   };
   for (const auto& [paradox_type, expected] : kMapping) {
-    SCOPED_TRACE(paradox::DelphiTypeName(paradox_type));
+    SCOPED_TRACE(paradox::ReportedTypeName(paradox_type));
     EXPECT_EQ(FieldTypeOf(paradox_type), expected);
   }
   // Every code the engine accepts, including any added later.
@@ -112,7 +112,7 @@ TEST(FieldTypeMapping, EveryParadoxTypeAndTheToolsNameAgree) {
     auto t = static_cast<FieldType>(code);
     TFieldType reported = FieldTypeOf(t);
     EXPECT_NE(reported, ftUnknown) << "code " << code;
-    EXPECT_STREQ(paradox::DelphiTypeName(t), kCatalogue[reported].name) << "code " << code;
+    EXPECT_STREQ(paradox::ReportedTypeName(t), kCatalogue[reported].name) << "code " << code;
   }
   EXPECT_EQ(known, static_cast<int>(std::size(kMapping)));
 }

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "paradox/delphi_type_name.h"
+#include "paradox/reported_type_name.h"
 #include "tools/pdxtool/command.h"
 #include "tools/pdxtool/table_access.h"
 
@@ -42,7 +42,7 @@ int RunInfo(const Invocation& inv) {
     const paradox::Field& f = fields[i];
     out += std::to_string(i + 1) + "\t" + f.name + "\t" + paradox::FieldTypeName(f.type) + "\t" +
            paradox::FieldTypeLetter(f.type) + "\t" + std::to_string(f.width) + "\t" +
-           paradox::DelphiTypeName(f.type) + "\n";
+           paradox::ReportedTypeName(f.type) + "\n";
   }
   WriteStdout(out);
   return kExitOk;
