@@ -25,9 +25,7 @@ void TDBImage::SetDataSource(TDataSource* source) {
   source_ = source;
   if (source_) {
     auto reload = [this] { LoadFromField(); };
-    connect(source_, &TDataSource::ActiveChanged, this, reload);
-    connect(source_, &TDataSource::RecordChanged, this, reload);
-    connect(source_, &TDataSource::RecordsChanged, this, reload);
+    ReloadOnRecordChanges(source_, this, reload);
     connect(source_, &TDataSource::DataChanged, this, reload);
     connect(source_, &QObject::destroyed, this, [this] {
       source_ = nullptr;

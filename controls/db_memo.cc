@@ -23,10 +23,7 @@ void TDBMemo::SetDataSource(TDataSource* source) {
   }
   source_ = source;
   if (source_) {
-    auto reload = [this] { LoadFromField(); };
-    connect(source_, &TDataSource::ActiveChanged, this, reload);
-    connect(source_, &TDataSource::RecordChanged, this, reload);
-    connect(source_, &TDataSource::RecordsChanged, this, reload);
+    ReloadOnRecordChanges(source_, this, [this] { LoadFromField(); });
     connect(source_, &TDataSource::DataChanged, this, [this] {
       if (!flushing_) LoadFromField();
     });
