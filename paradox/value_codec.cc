@@ -243,7 +243,8 @@ Status EncodeField(const Field& field, const Value& v, std::string* raw) {
       if (v.kind != Value::Kind::kBytes) return WrongKind(field);
       if (v.bytes.size() > field.width) {
         return Status::InvalidArgument(std::to_string(v.bytes.size()) +
-                                       " bytes are too many for field " + field.name);
+                                       " bytes are too many for field " + field.name + " (" +
+                                       std::to_string(field.width) + ")");
       }
       std::memcpy(p, v.bytes.data(), v.bytes.size());
       break;

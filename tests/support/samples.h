@@ -1,6 +1,7 @@
 // Finding the read-only sample tables and working on copies of them.
 #pragma once
 
+#include <map>
 #include <string>
 
 namespace testing_support {
@@ -30,6 +31,8 @@ std::string CopyTable(const std::string& db_path, const std::string& dir);
 // Whole-file helpers for tests.
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
+// Every regular file of a folder: name -> bytes (to show nothing was touched).
+std::map<std::string, std::string> ReadFolder(const std::string& dir);
 
 }  // namespace testing_support
 

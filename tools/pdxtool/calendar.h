@@ -1,4 +1,4 @@
-// Text forms of the engine's date and time values.
+// Text forms of the engine's date and time values, both ways.
 //
 // Dates are day numbers in the proleptic Gregorian calendar (0001-01-01 = 1).
 // Tables do hold day numbers <= 0; they are shown with astronomical year
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace pdxtool {
 
@@ -20,5 +21,15 @@ std::optional<std::string> FormatTime(int64_t milliseconds);
 // "YYYY-MM-DDTHH:MM:SS[.mmm]" of day_number * 86400000 + milliseconds;
 // nullopt when not finite or too large for a date.
 std::optional<std::string> FormatTimestamp(double value);
+
+// The day number of "YYYY-MM-DD" as FormatDate writes it (at least four
+// year digits, a '-' before the year for years before 0, years -32767 to
+// 32767); nullopt for any other text or a day the month does not have.
+std::optional<int64_t> ParseDate(std::string_view text);
+// Milliseconds since midnight of "HH:MM:SS" or "HH:MM:SS.mmm" (00:00:00 to
+// 23:59:59.999); nullopt for any other text.
+std::optional<int64_t> ParseTime(std::string_view text);
+// The value of "YYYY-MM-DDTHH:MM:SS[.mmm]"; nullopt for any other text.
+std::optional<double> ParseTimestamp(std::string_view text);
 
 }  // namespace pdxtool

@@ -1,43 +1,66 @@
 // pdxtool append TABLE FIELD=VALUE...: adds one record. Fields not named
 // stay empty; an autoincrement field left out gets the next number.
-// VALUE forms: text for Alpha and memo fields (encoded in the table's code
-// page), numbers for S I + N $, true/false for L, YYYY-MM-DD for D,
-// HH:MM:SS for T, hex digits for Y, and @PATH for the bytes of a file
-// (any BLOB field).
-#include <cstdlib>
+// VALUE forms (the forms dump writes): text for Alpha and memo fields
+// (encoded in the table's code page), decimal numbers for S I + N $ #,
+// true/false for L, YYYY-MM-DD for D, HH:MM:SS[.mmm] for T,
+// YYYY-MM-DDTHH:MM:SS[.mmm] for @, hex digits for Y, and @PATH for the bytes
+// of a file (any BLOB field; for other fields '@' is text). A value is taken whole or refused: text that
+// is not wholly of its form, or a value its field cannot hold, is an error
+// and nothing is written.
+#include <charconv>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "paradox/value_codec.h"
+#include "tools/pdxtool/calendar.h"
 #include "tools/pdxtool/command.h"
 #include "tools/pdxtool/table_access.h"
+#include "tools/pdxtool/value_file.h"
 
 namespace pdxtool {
 
-std::string ReadFileOrThrow(const std::string& path);
-
 namespace {
 
-int64_t DayNumber(int y, int m, int d) {
-  // Days since 0001-01-01 (day 1), proleptic Gregorian.
-  if (m <= 2) { y -= 1; m += 12; }
-  int64_t days = 365LL * y + y / 4 - y / 100 + y / 400 + (153 * (m - 3) + 2) / 5 + d;
-  return days - 306;
+// The whole of `text` as a number of type T; UsageError when it is not one,
+// ToolError when it is beyond what T holds.
+template <typename T>
+T NumberOrThrow(const std::string& text, const std::string& what) {
+  T n{};
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec == std::errc::result_out_of_range) throw ToolError(what + ": " + text + " is out of range");
+  if (ec != std::errc() || end != text.data() + text.size())
+    throw UsageError(what + " is not a number: '" + text + "'");
+  return n;
+}
+
+std::string HexOrThrow(const std::string& text, const std::string& what) {
+  const auto bad = [&] { return UsageError(what + " must be pairs of hex digits, not '" + text + "'"); };
+  if (text.size() % 2 != 0) throw bad();
+  std::string bytes;
+  for (size_t i = 0; i < text.size(); i += 2) {
+    unsigned char b = 0;
+    const char* first = text.data() + i;
+    auto [end, ec] = std::from_chars(first, first + 2, b, 16);
+    if (ec != std::errc() || end != first + 2) throw bad();
+    bytes.push_back(static_cast<char>(b));
+  }
+  return bytes;
 }
 
 std::string Encode(const paradox::Table& table, const paradox::Field& f, const std::string& text) {
   using paradox::FieldType;
   using paradox::Value;
   const std::string what = "value of " + f.name;
-  if (!text.empty() && text[0] == '@') return ReadFileOrThrow(text.substr(1));
   std::string bytes;
   if (f.is_blob()) {
+    if (!text.empty() && text[0] == '@') return ReadValueFileOrThrow(text.substr(1));
     paradox::Status s = table.code_page().FromUtf8(text, &bytes);
     if (!s.ok()) throw ToolError(what + ": " + s.message());
     return bytes;
   }
   Value v;
-  char* end = nullptr;
   switch (f.type) {
     case FieldType::kAlpha: {
       v.kind = Value::Kind::kText;
@@ -47,11 +70,15 @@ std::string Encode(const paradox::Table& table, const paradox::Field& f, const s
     }
     case FieldType::kShort: case FieldType::kLong: case FieldType::kAutoInc:
       v.kind = Value::Kind::kInteger;
-      v.integer = std::strtoll(text.c_str(), &end, 10);
+      v.integer = NumberOrThrow<int64_t>(text, what);
       break;
     case FieldType::kNumber: case FieldType::kCurrency:
       v.kind = Value::Kind::kFloat;
-      v.real = std::strtod(text.c_str(), &end);
+      v.real = NumberOrThrow<double>(text, what);
+      break;
+    case FieldType::kBcd:
+      v.kind = Value::Kind::kBcd;
+      v.bytes = text;
       break;
     case FieldType::kLogical:
       if (text != "true" && text != "false") throw UsageError(what + " must be true or false");
@@ -59,38 +86,35 @@ std::string Encode(const paradox::Table& table, const paradox::Field& f, const s
       v.boolean = text == "true";
       break;
     case FieldType::kDate: {
-      int y = 0, m = 0, d = 0;
-      if (std::sscanf(text.c_str(), "%d-%d-%d", &y, &m, &d) != 3 || m < 1 || m > 12 || d < 1 || d > 31)
-        throw UsageError(what + " must be YYYY-MM-DD");
+      auto day = ParseDate(text);
+      if (!day) throw UsageError(what + " must be a date YYYY-MM-DD, not '" + text + "'");
       v.kind = Value::Kind::kDate;
-      v.integer = DayNumber(y, m, d);
+      v.integer = *day;
       break;
     }
     case FieldType::kTime: {
-      int h = 0, mi = 0, s = 0;
-      if (std::sscanf(text.c_str(), "%d:%d:%d", &h, &mi, &s) != 3) throw UsageError(what + " must be HH:MM:SS");
+      auto ms = ParseTime(text);
+      if (!ms) throw UsageError(what + " must be a time HH:MM:SS[.mmm], not '" + text + "'");
       v.kind = Value::Kind::kTime;
-      v.integer = (h * 3600LL + mi * 60LL + s) * 1000;
+      v.integer = *ms;
       break;
     }
-    case FieldType::kBytes: {
-      if (text.size() % 2 != 0) throw UsageError(what + " must be pairs of hex digits");
+    case FieldType::kTimestamp: {
+      auto stamp = ParseTimestamp(text);
+      if (!stamp)
+        throw UsageError(what + " must be YYYY-MM-DDTHH:MM:SS[.mmm], not '" + text + "'");
+      v.kind = Value::Kind::kTimestamp;
+      v.real = *stamp;
+      break;
+    }
+    case FieldType::kBytes:
       v.kind = Value::Kind::kBytes;
-      for (size_t i = 0; i < text.size(); i += 2) {
-        std::string pair = text.substr(i, 2);
-        char* e = nullptr;
-        long b = std::strtol(pair.c_str(), &e, 16);
-        if (e != pair.c_str() + 2) throw UsageError(what + " must be pairs of hex digits");
-        v.bytes.push_back(static_cast<char>(b));
-      }
-      v.bytes.resize(f.width, '\0');
+      v.bytes = HexOrThrow(text, what);
       break;
-    }
     default:
       throw ToolError("field " + f.name + " of type " + paradox::FieldTypeName(f.type) +
                       " cannot be given on the command line");
   }
-  if (end != nullptr && (*end != '\0' || end == text.c_str())) throw UsageError(what + " is not a number: " + text);
   paradox::Status s = paradox::EncodeField(f, v, &bytes);
   if (!s.ok()) throw ToolError(what + ": " + s.message());
   return bytes;

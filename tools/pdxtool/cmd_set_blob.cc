@@ -1,23 +1,14 @@
 // pdxtool set-blob TABLE RECNO FIELD FILE: the bytes of FILE become the
 // value of one BLOB field (stored as they are; a graphic value needs its
 // 8-byte graphic header in FILE).
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tools/pdxtool/command.h"
 #include "tools/pdxtool/operands.h"
 #include "tools/pdxtool/table_access.h"
+#include "tools/pdxtool/value_file.h"
 
 namespace pdxtool {
-
-std::string ReadFileOrThrow(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ToolError("cannot read " + path);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 int RunSetBlob(const Invocation& inv) {
   ExpectOperands(inv, 4, "TABLE, RECNO, FIELD and FILE are needed");
@@ -27,7 +18,7 @@ int RunSetBlob(const Invocation& inv) {
   auto table = OpenTableOrThrow(inv.args[0], inv, true);
   uint64_t index = RecordIndexOrThrow(*table, inv.args[1]);
   int field = BlobFieldIndexOrThrow(*table, inv.args[2]);
-  std::string bytes = ReadFileOrThrow(inv.args[3]);
+  std::string bytes = ReadValueFileOrThrow(inv.args[3]);
   paradox::Status s = table->UpdateRecord(index, {{field, bytes}});
   if (!s.ok()) throw ToolError(s.message());
   return kExitOk;
