@@ -102,6 +102,23 @@ struct TableSpec {
   uint32_t block_size = 4096;
 };
 
-Status CreateTable(const std::string& path, const TableSpec& spec);
+class FileSystem;
+
+// What CreateTable does when a file of the table (.DB, .MB, .PX, .Xnn/.XGn,
+// .Ynn/.YGn, in any letter case) already exists.
+enum class IfExists {
+  kRefuse,   // "Table NAME already exists"; nothing is touched
+  kReplace,  // takes the old table's lock; the new files replace all of its files
+};
+
+// Writes the new files under temporary names and renames them into place,
+// so a failure (a full disk) leaves no part of the new table behind and an
+// old table as it was. Field names must differ in more than letter case and
+// hold no control characters.
+Status CreateTable(const std::string& path, const TableSpec& spec,
+                   IfExists if_exists = IfExists::kRefuse);
+// The same through `fs` (tests pass one that fails on cue).
+Status CreateTable(FileSystem* fs, const std::string& path, const TableSpec& spec,
+                   IfExists if_exists);
 
 }  // namespace paradox

@@ -2,13 +2,18 @@
 // when it is keyed. The header follows the shape the vendor engine writes
 // for an empty table (0 records, no blocks, file = header only).
 #include <ctime>
+#include <set>
 
 #include "paradox/codepage.h"
 #include "paradox/coding.h"
 #include "paradox/file.h"
 #include "paradox/header.h"
 #include "paradox/mb_layout.h"
+#include "paradox/replace_files.h"
+#include "paradox/status_util.h"
 #include "paradox/table.h"
+#include "paradox/table_files.h"
+#include "paradox/utf8.h"
 
 namespace paradox {
 
@@ -32,12 +37,43 @@ uint32_t NaturalWidth(FieldType t) {
 // Language driver written for a code page. Code pages without a known
 // driver get the binary-ordered "ascii" driver; the code-page word still
 // names the real code page, and readers decode text with that word.
-void SortOrderFor(uint16_t code_page, uint8_t* id, std::string* name) {
+// Returns whether the code page has a driver of its own.
+bool SortOrderFor(uint16_t code_page, uint8_t* id, std::string* name) {
   switch (code_page) {
-    case 1252: *id = 0x62; *name = "ANSIINTL"; return;
-    case 936: *id = 0x03; *name = "china"; return;
-    default: *id = 0x00; *name = "ascii"; return;
+    case 1252: *id = 0x62; *name = "ANSIINTL"; return true;
+    case 936: *id = 0x03; *name = "china"; return true;
+    default: *id = 0x00; *name = "ascii"; return false;
   }
+}
+
+// `name` with its ASCII control characters shown as '?', for messages.
+std::string Printable(std::string name) {
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return name;
+}
+
+// A field name as its bytes in the table's code page. `cp` is null for a
+// code page the engine has no character table for (936, a double-byte
+// page): such names must be ASCII, which every such page shares.
+Status EncodeName(const CodePage* cp, uint16_t code_page, const std::string& name,
+                  std::string* raw) {
+  size_t pos = 0;
+  char32_t c = 0;
+  while (pos < name.size()) {
+    if (!NextUtf8(name, &pos, &c))
+      return Status::InvalidArgument("Field name " + Printable(name) + " is not UTF-8");
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+      return Status::InvalidArgument("Field name " + Printable(name) + " contains a control character");
+    if (cp == nullptr && c >= 0x80)
+      return Status::NotSupported("Field name " + name + ": only ASCII names can be written in code page " +
+                                  std::to_string(code_page));
+  }
+  if (cp == nullptr) {
+    *raw = name;
+    return Status::OK();
+  }
+  return cp->FromUtf8(name, raw);
 }
 
 struct Layout {
@@ -108,11 +144,6 @@ Status Validate(const TableSpec& spec, Layout* out) {
   return Status::OK();
 }
 
-std::string BaseName(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string Sibling(const std::string& db_path, const std::string& ext) {
   size_t slash = db_path.find_last_of('/');
   size_t dot = db_path.find_last_of('.');
@@ -131,36 +162,10 @@ void PutName(std::string* h, size_t at, const std::string& name, size_t slot) {
   h->replace(at, n.size(), n);
 }
 
-Status WriteWhole(FileSystem* fs, const std::string& path, const std::string& bytes) {
-  std::unique_ptr<File> f;
-  Status s = fs->Open(path, OpenMode::kCreate, &f);
-  if (!s.ok()) return s;
-  s = f->WriteAt(0, bytes);
-  if (s.ok()) s = f->Sync();
-  return s;
-}
-
-}  // namespace
-
-Status CreateTable(const std::string& path, const TableSpec& spec) {
-  Layout layout;
-  Status s = Validate(spec, &layout);
-  if (!s.ok()) return s;
-  const CodePage* cp = CodePage::Find(spec.code_page);
-  if (cp == nullptr)
-    return Status::NotSupported("Code page " + std::to_string(spec.code_page) + " is not known");
-  std::vector<std::string> names;
-  for (const auto& f : spec.fields) {
-    std::string raw;
-    s = cp->FromUtf8(f.name, &raw);
-    if (!s.ok()) return s;
-    if (raw.size() > 25) return Status::InvalidArgument("Field name " + f.name + " is too long");
-    names.push_back(raw);
-  }
-  uint8_t sort_id = 0;
-  std::string sort_name;
-  SortOrderFor(spec.code_page, &sort_id, &sort_name);
-
+// The .DB's header, which is the whole of an empty .DB.
+std::string DbHeader(const TableSpec& spec, const Layout& layout, const std::vector<std::string>& names,
+                     uint8_t sort_id, const std::string& sort_name, const std::string& file_name,
+                     Status* status) {
   const size_t n = spec.fields.size();
   const size_t slot = spec.version_byte >= 0x0C ? 261 : 79;
   const size_t base = hdr::kExtensionEnd;
@@ -171,7 +176,10 @@ Status CreateTable(const std::string& path, const TableSpec& spec) {
   end += 2 * n;
   const size_t sort_at = end;
   end += sort_name.size() + 1;
-  if (end > kHeaderSize) return Status::NotSupported("Too many fields for one header");
+  if (end > kHeaderSize) {
+    *status = Status::NotSupported("Too many fields for one header");
+    return "";
+  }
 
   std::string h(kHeaderSize, '\0');
   char* p = h.data();
@@ -200,7 +208,7 @@ Status CreateTable(const std::string& path, const TableSpec& spec) {
     PutU8(p + base + 2 * i, static_cast<uint8_t>(spec.fields[i].type));
     PutU8(p + base + 2 * i + 1, layout.sizes[i]);
   }
-  PutName(&h, base + 6 * n + 4, BaseName(path), slot);
+  PutName(&h, base + 6 * n + 4, file_name, slot);
   size_t at = names_at;
   for (const auto& nm : names) {
     h.replace(at, nm.size(), nm);
@@ -208,44 +216,90 @@ Status CreateTable(const std::string& path, const TableSpec& spec) {
   }
   for (size_t i = 0; i < n; ++i) PutU16LE(h.data() + ids_at + 2 * i, static_cast<uint16_t>(i + 1));
   h.replace(sort_at, sort_name.size(), sort_name);
+  return h;
+}
 
-  FileSystem* fs = FileSystem::Default();
-  s = WriteWhole(fs, path, h);
+// The .PX's header, the whole of an empty primary index.
+std::string PxHeader(const TableSpec& spec, const Layout& layout, uint8_t sort_id,
+                     const std::string& file_name) {
+  const size_t k = spec.key_fields;
+  const size_t slot = spec.version_byte >= 0x0C ? 261 : 79;
+  std::string x(kHeaderSize, '\0');
+  char* q = x.data();
+  PutU16LE(q + hdr::kRecordSize, static_cast<uint16_t>(layout.key_size + 6));
+  PutU16LE(q + hdr::kHeaderSize, kHeaderSize);
+  PutU8(q + hdr::kFileType, 1);
+  PutU8(q + hdr::kBlockSizeCode, static_cast<uint8_t>(spec.block_size / 1024));
+  PutU16LE(q + hdr::kNumFields, static_cast<uint16_t>(k));
+  PutU8(q + hdr::kSortOrder, sort_id);
+  PutU8(q + hdr::kFileVersion, spec.version_byte);
+  for (size_t i = 0; i < k; ++i) {
+    PutU8(q + 0x58 + 2 * i, static_cast<uint8_t>(spec.fields[i].type));
+    PutU8(q + 0x58 + 2 * i + 1, layout.sizes[i]);
+  }
+  const size_t name_at = 0x58 + 2 * k + 4;
+  PutName(&x, name_at, file_name, slot);
+  PutU16LE(q + hdr::kHeaderUsed, static_cast<uint16_t>(name_at + slot));
+  return x;
+}
+
+}  // namespace
+
+Status CreateTable(const std::string& path, const TableSpec& spec, IfExists if_exists) {
+  return CreateTable(FileSystem::Default(), path, spec, if_exists);
+}
+
+Status CreateTable(FileSystem* fs, const std::string& path, const TableSpec& spec,
+                   IfExists if_exists) {
+  Layout layout;
+  Status s = Validate(spec, &layout);
   if (!s.ok()) return s;
+  uint8_t sort_id = 0;
+  std::string sort_name;
+  const bool own_driver = SortOrderFor(spec.code_page, &sort_id, &sort_name);
+  const CodePage* cp = CodePage::Find(spec.code_page);
+  if (cp == nullptr && !own_driver)
+    return Status::NotSupported("Code page " + std::to_string(spec.code_page) + " is not known");
+  std::vector<std::string> names;
+  std::set<std::string> folded;
+  for (const auto& f : spec.fields) {
+    std::string raw;
+    s = EncodeName(cp, spec.code_page, f.name, &raw);
+    if (!s.ok()) return s;
+    if (raw.size() > 25) return Status::InvalidArgument("Field name " + f.name + " is too long");
+    // Fields are found by name in any letter case, as the name reads back.
+    if (!folded.insert(FoldUtf8(cp != nullptr ? cp->ToUtf8(raw) : raw)).second)
+      return Status::InvalidArgument("Field name " + f.name + " is used twice (letter case aside)");
+    names.push_back(raw);
+  }
 
-  // Companions left from an earlier table of this name would be read as ours.
-  for (const char* ext : {"MB", "PX"}) {
-    std::string old = fs->FindSibling(path, ext);
-    if (!old.empty()) fs->Remove(old);
-  }
-  if (layout.has_blobs) {
-    s = WriteWhole(fs, Sibling(path, ".MB"), EmptyMbHeader());
+  const std::vector<std::string> old_files = FindTableFiles(fs, path);
+  if (!old_files.empty() && if_exists == IfExists::kRefuse)
+    return Status::InvalidArgument("Table " + TableName(path) + " already exists");
+  // The new files take the spelling of the old ones they replace, so that
+  // no two spellings of one file are left side by side.
+  auto final_path = [&](const std::string& wanted) {
+    for (const std::string& old : old_files)
+      if (old.size() == wanted.size() && FoldUtf8(old) == FoldUtf8(wanted)) return old;
+    return wanted;
+  };
+  const std::string db_path = final_path(path);
+  std::unique_ptr<FileLock> lock;
+  if (fs->Exists(db_path)) {
+    s = fs->Lock(db_path, LockKind::kExclusive, &lock);
+    if (s.IsLocked()) return Status::Locked("Table " + TableName(db_path) + " is locked by another program");
     if (!s.ok()) return s;
   }
+
+  std::vector<NewFile> files;
+  files.push_back({db_path, DbHeader(spec, layout, names, sort_id, sort_name, BaseName(db_path), &s)});
+  if (!s.ok()) return s;
+  if (layout.has_blobs) files.push_back({final_path(Sibling(db_path, ".MB")), EmptyMbHeader()});
   if (spec.key_fields > 0) {
-    const size_t k = spec.key_fields;
-    std::string x(kHeaderSize, '\0');
-    char* q = x.data();
-    PutU16LE(q + hdr::kRecordSize, static_cast<uint16_t>(layout.key_size + 6));
-    PutU16LE(q + hdr::kHeaderSize, kHeaderSize);
-    PutU8(q + hdr::kFileType, 1);
-    PutU8(q + hdr::kBlockSizeCode, static_cast<uint8_t>(spec.block_size / 1024));
-    PutU16LE(q + hdr::kNumFields, static_cast<uint16_t>(k));
-    PutU8(q + hdr::kSortOrder, sort_id);
-    PutU8(q + hdr::kFileVersion, spec.version_byte);
-    for (size_t i = 0; i < k; ++i) {
-      PutU8(q + 0x58 + 2 * i, static_cast<uint8_t>(spec.fields[i].type));
-      PutU8(q + 0x58 + 2 * i + 1, layout.sizes[i]);
-    }
-    const size_t name_at = 0x58 + 2 * k + 4;
-    std::string px_path = Sibling(path, ".PX");
-    PutName(&x, name_at, BaseName(px_path), slot);
-    PutU16LE(q + hdr::kHeaderUsed, static_cast<uint16_t>(name_at + slot));
-    s = WriteWhole(fs, px_path, x);
-    if (!s.ok()) return s;
+    const std::string px_path = final_path(Sibling(db_path, ".PX"));
+    files.push_back({px_path, PxHeader(spec, layout, sort_id, BaseName(px_path))});
   }
-  size_t slash = path.find_last_of('/');
-  return fs->SyncDir(slash == std::string::npos ? "." : path.substr(0, slash));
+  return ReplaceTableFiles(fs, files, old_files);
 }
 
 }  // namespace paradox

@@ -1,8 +1,10 @@
-// pdxtool create TABLE SPEC [--key N] [--level 4|5|7] [--block-size N]
+// pdxtool create TABLE SPEC [--key N] [--level 4|5|7] [--block-size N] [--replace]
 // SPEC lists the fields as NAME:TYPE pairs separated by ';', TYPE being the
 // Paradox letter with the size after it where the type takes one:
 //   "Id:+;Name:A40;Notes:M60;Pic:G10;Price:$;Code:Y8;Amount:#2"
 // The shared --codepage option sets the table's code page (default 1252).
+// An existing table is refused unless --replace is given; then its files
+// give way to the new ones all at once.
 #include <string>
 
 #include "paradox/table.h"
@@ -77,13 +79,15 @@ int RunCreate(const Invocation& inv) {
   std::vector<std::string> operands;
   paradox::TableSpec options;
   unsigned key = 0;
+  paradox::IfExists if_exists = paradox::IfExists::kRefuse;
   for (size_t i = 0; i < inv.args.size(); ++i) {
     const std::string& a = inv.args[i];
     auto value = [&]() -> std::string {
       if (i + 1 >= inv.args.size()) throw UsageError(a + " needs a value");
       return inv.args[++i];
     };
-    if (a == "--key") key = NumberOrThrow(value(), "--key", 255);
+    if (a == "--replace") if_exists = paradox::IfExists::kReplace;
+    else if (a == "--key") key = NumberOrThrow(value(), "--key", 255);
     else if (a == "--level") {
       std::string v = value();
       if (v == "4") options.version_byte = 0x09;
@@ -105,7 +109,7 @@ int RunCreate(const Invocation& inv) {
   spec.version_byte = options.version_byte;
   spec.block_size = options.block_size;
   if (inv.code_page != 0) spec.code_page = inv.code_page;
-  paradox::Status s = paradox::CreateTable(operands[0], spec);
+  paradox::Status s = paradox::CreateTable(operands[0], spec, if_exists);
   if (!s.ok()) throw ToolError(s.message());
   return kExitOk;
 }

@@ -21,8 +21,9 @@ const Command kCommands[] = {
     {"set-blob", "TABLE RECNO FIELD FILE", "the bytes of FILE become one BLOB value", RunSetBlob},
     {"delete", "TABLE RECNO", "removes one record", RunDelete},
     {"append", "TABLE FIELD=VALUE...", "adds one record (VALUE @PATH: a file's bytes)", RunAppend},
-    {"create", "TABLE SPEC [--key N] [--level 4|5|7] [--block-size N]",
-     "creates an empty table; SPEC is NAME:TYPE;... e.g. \"Id:+;Name:A40;Notes:M60\"", RunCreate},
+    {"create", "TABLE SPEC [--key N] [--level 4|5|7] [--block-size N] [--replace]",
+     "creates an empty table; SPEC is NAME:TYPE;... e.g. \"Id:+;Name:A40;Notes:M60\"; an existing "
+     "table only with --replace", RunCreate},
     {"check", "TABLE", "verifies the table's files; prints each problem, exit 1 if any", RunCheck},
     {"make-bmp", "FILE [--graphic]", "writes a small BMP picture (--graphic: as a graphic value)",
      RunMakeBmp},

@@ -1,0 +1,31 @@
+#include "paradox/table_files.h"
+
+#include "paradox/secondary_index.h"
+#include "paradox/status_util.h"
+
+namespace paradox {
+
+std::vector<std::string> FindTableFiles(FileSystem* fs, const std::string& db_path) {
+  std::vector<std::string> files;
+  const std::string db = fs->Exists(db_path) ? db_path : fs->FindSibling(db_path, "DB");
+  if (!db.empty()) files.push_back(db);
+  for (const char* ext : {"MB", "PX"}) {
+    std::string found = fs->FindSibling(db_path, ext);
+    if (!found.empty()) files.push_back(found);
+  }
+  // Index files are numbered by field, up to 255 fields.
+  for (const SecondaryIndexFiles& index : FindSecondaryIndexes(fs, db_path, 255)) {
+    if (!index.x_path.empty()) files.push_back(index.x_path);
+    if (!index.y_path.empty()) files.push_back(index.y_path);
+  }
+  return files;
+}
+
+std::string TableName(const std::string& db_path) {
+  std::string name = BaseName(db_path);
+  const size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos) name.resize(dot);
+  return name;
+}
+
+}  // namespace paradox

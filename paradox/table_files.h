@@ -1,0 +1,19 @@
+// The files that make up one table, found on disk.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "paradox/file.h"
+
+namespace paradox {
+
+// Every existing file of the table `db_path` names: its .DB, .MB, .PX,
+// .Xnn/.XGn and .Ynn/.YGn, each matched in any letter case, the .DB first
+// when there is one. Empty when the table does not exist.
+std::vector<std::string> FindTableFiles(FileSystem* fs, const std::string& db_path);
+
+// "CUSTOMER" for ".../CUSTOMER.DB", for messages.
+std::string TableName(const std::string& db_path);
+
+}  // namespace paradox
