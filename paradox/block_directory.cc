@@ -51,9 +51,11 @@ Status BlockDirectory::Build(const File& file, uint64_t file_size, const TableHe
 
   const uint32_t block_size = h.block_size();
   const uint32_t capacity = (block_size - 6) / h.record_size;
-  // Blocks that start inside the file; a short final block still counts.
+  // Blocks that lie wholly inside the file. The engine always writes whole
+  // blocks, so a block cut short by the end of the file is damage: its
+  // records would read as something that was never stored.
   const uint64_t blocks_in_file =
-      file_size <= h.header_size ? 0 : (file_size - h.header_size + block_size - 1) / block_size;
+      file_size <= h.header_size ? 0 : (file_size - h.header_size) / block_size;
   // Each block is visited at most once, so a chain can be no longer than this.
   const uint64_t max_steps = blocks_in_file;
 
@@ -63,17 +65,16 @@ Status BlockDirectory::Build(const File& file, uint64_t file_size, const TableHe
   std::vector<bool> seen(static_cast<size_t>(blocks_in_file) + 1, false);
   while (block != 0) {
     if (block > blocks_in_file) {
-      return Status::Corruption("Block " + std::to_string(block) +
-                                " of the chain lies past the end of the file");
+      const bool cut = h.block_offset(block) < file_size;
+      return Status::Corruption("Block " + std::to_string(block) + " of the chain " +
+                                (cut ? "is cut short by" : "lies past") + " the end of the file");
     }
     if (seen[block] || entries_.size() >= max_steps) {
       return Status::Corruption("The block chain loops back to block " + std::to_string(block));
     }
     seen[block] = true;
-    char head[6] = {0, 0, 0, 0, 0, 0};
-    const uint64_t off = h.block_offset(block);
-    const uint64_t avail = std::min<uint64_t>(6, file_size - off);
-    Status s = reader.Read(off, static_cast<size_t>(avail), block == previous + 1, head);
+    char head[6];
+    Status s = reader.Read(h.block_offset(block), sizeof head, block == previous + 1, head);
     if (!s.ok()) return s;
     previous = block;
     BlockEntry e;

@@ -26,8 +26,8 @@ struct BlockEntry {
 class BlockDirectory {
  public:
   // Walks the chain from header.first_block. Fails with Corruption on a
-  // block number outside the file, a cycle, or a record count beyond the
-  // block's capacity.
+  // block that does not lie wholly inside the file, a cycle, or a record
+  // count beyond the block's capacity.
   Status Build(const File& file, uint64_t file_size, const TableHeader& header);
 
   const std::vector<BlockEntry>& entries() const { return entries_; }

@@ -113,9 +113,9 @@ void Checker::CheckHeader() {
   if (sum != h.record_size)
     Problem(name_, "record size " + std::to_string(h.record_size) + " differs from the fields' " +
                        std::to_string(sum));
+  // The engine writes whole blocks only.
   const uint64_t full = h.header_size + uint64_t{h.file_blocks} * h.block_size();
-  const uint64_t least = h.file_blocks ? h.block_offset(h.file_blocks) + 6 : h.header_size;
-  if (db_.size < least || db_.size > full)
+  if (db_.size != full)
     Problem(name_, "file size " + std::to_string(db_.size) + " does not fit " +
                        std::to_string(h.file_blocks) + " blocks");
   if (h.max_blocks != h.file_blocks)
@@ -139,8 +139,8 @@ void Checker::CheckChain() {
   while (b != 0) {
     if (b > h.file_blocks) return Problem(name_, "chain leads to block " + std::to_string(b) + " outside the file");
     if (!chain.insert(b).second) return Problem(name_, "chain loops at block " + std::to_string(b));
-    if (!ReadBlock(*db_.file, db_.size, h, b, &block).ok())
-      return Problem(name_, "block " + std::to_string(b) + " cannot be read");
+    if (Status s = ReadBlock(*db_.file, db_.size, h, b, &block); !s.ok())
+      return Problem(name_, s.message());
     int16_t add = GetS16LE(block.data() + 4);
     if (add < 0 ? add != -static_cast<int32_t>(rs) : (add % rs != 0 || add / rs + 1u > cap))
       return Problem(name_, "block " + std::to_string(b) + " has a bad record count");
@@ -172,7 +172,10 @@ void Checker::CheckChain() {
     if (f > h.file_blocks) { Problem(name_, "free list leads outside the file"); break; }
     if (chain.count(f)) { Problem(name_, "block " + std::to_string(f) + " is both in the chain and free"); break; }
     if (!free.insert(f).second) { Problem(name_, "free list loops"); break; }
-    if (!ReadBlock(*db_.file, db_.size, h, f, &block).ok()) break;
+    if (Status s = ReadBlock(*db_.file, db_.size, h, f, &block); !s.ok()) {
+      Problem(name_, "free list: " + s.message());
+      break;
+    }
     if (GetS16LE(block.data() + 4) != -static_cast<int32_t>(rs))
       Problem(name_, "free block " + std::to_string(f) + " is not marked empty");
     f = GetU16LE(block.data());

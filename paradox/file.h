@@ -25,13 +25,24 @@ class File {
 
 enum class OpenMode { kRead, kReadWrite, kCreate /* read-write, truncates */ };
 
-// Advisory whole-file lock, held until the lock object is destroyed.
-// Shared for readers, exclusive for a writer; never waits.
+// Advisory lock on a table's .DB, held until the lock object is destroyed;
+// never waits. Two locks live side by side: the writer lock, which one
+// program at a time holds while it has the table open for writing, and the
+// data lock, which readers share while they have the table open and a
+// writer takes alone for each change it makes. So readers come and go while
+// a writer has the table, a second writer is refused, and a reader never
+// sees a change half made (the writer cannot start one while any reader has
+// the table open).
 class FileLock {
  public:
   virtual ~FileLock() = default;
 };
-enum class LockKind { kShared, kExclusive };
+enum class LockKind {
+  kShared,     // a reader: the data lock, shared
+  kWriter,     // a writer's session: the writer lock
+  kWrite,      // one change by the holder of kWriter: the data lock, alone
+  kExclusive,  // sole use (rolling back, replacing files): both locks, alone
+};
 
 class FileSystem {
  public:
@@ -40,7 +51,8 @@ class FileSystem {
   virtual bool Exists(const std::string& path) = 0;
   // True when the file (and its folder, for files we may create) can be written.
   virtual bool CanWrite(const std::string& path) = 0;
-  // Locked when another process holds a conflicting lock.
+  // Locked when another program (or another open of the file) holds a
+  // conflicting lock.
   virtual Status Lock(const std::string& path, LockKind kind, std::unique_ptr<FileLock>* lock) = 0;
   // Finds `dir/base.ext` matching the extension case-insensitively; empty if none.
   virtual std::string FindSibling(const std::string& db_path, std::string_view ext) = 0;

@@ -1,7 +1,6 @@
-// POSIX implementation of the file layer: pread/pwrite, flock, fsync.
+// POSIX implementation of the file layer: pread/pwrite, fcntl locks, fsync.
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,17 +92,49 @@ class PosixFile : public File {
   std::string path_;
 };
 
+// The two locks are single bytes far past the end of any .DB (at most
+// 65,535 blocks of 32 KiB), so no data byte is ever locked. Open file
+// description locks belong to the descriptor, not the process: two opens in
+// one program conflict like two programs, and closing an unrelated
+// descriptor of the same file releases nothing.
+constexpr off_t kWriterLockByte = off_t{1} << 40;
+constexpr off_t kDataLockByte = kWriterLockByte + 1;
+
 class PosixLock : public FileLock {
  public:
   explicit PosixLock(int fd) : fd_(fd) {}
-  ~PosixLock() override {
-    ::flock(fd_, LOCK_UN);
-    ::close(fd_);
-  }
+  ~PosixLock() override { ::close(fd_); }  // closing the description releases its locks
 
  private:
   int fd_;
 };
+
+// Opens `path` only when it is a regular file. The open does not wait (a
+// FIFO or a device would block or act on opening); the kind is checked on
+// the descriptor itself, then blocking I/O is restored.
+Status OpenRegular(const std::string& path, int flags, bool writing, int* out) {
+  int fd = ::open(path.c_str(), flags | O_NONBLOCK, 0644);
+  if (fd < 0) return PosixError("Cannot open", path, errno, writing);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    return PosixError("Cannot open", path, err, writing);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    if (S_ISDIR(st.st_mode)) return Status::NotATable(BaseName(path) + " is a folder, not a table");
+    return Status::IOError("Cannot open " + BaseName(path) + ": not a regular file");
+  }
+  int fl = ::fcntl(fd, F_GETFL);
+  if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+    int err = errno;
+    ::close(fd);
+    return PosixError("Cannot open", path, err, writing);
+  }
+  *out = fd;
+  return Status::OK();
+}
 
 class PosixFileSystem : public FileSystem {
  public:
@@ -114,13 +145,9 @@ class PosixFileSystem : public FileSystem {
       case OpenMode::kReadWrite: flags |= O_RDWR; break;
       case OpenMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     }
-    int fd = ::open(path.c_str(), flags, 0644);
-    if (fd < 0) return PosixError("Cannot open", path, errno, mode != OpenMode::kRead);
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      return Status::NotATable(BaseName(path) + " is a folder, not a table");
-    }
+    int fd = -1;
+    Status s = OpenRegular(path, flags, mode != OpenMode::kRead, &fd);
+    if (!s.ok()) return s;
     file->reset(new PosixFile(fd, path));
     return Status::OK();
   }
@@ -137,14 +164,22 @@ class PosixFileSystem : public FileSystem {
   }
 
   Status Lock(const std::string& path, LockKind kind, std::unique_ptr<FileLock>* lock) override {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return PosixError("Cannot lock", path, errno, false);
-    int op = (kind == LockKind::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
-    while (::flock(fd, op) != 0) {
+    // A write lock needs a descriptor open for writing; only readers can do
+    // with less.
+    const bool shared = kind == LockKind::kShared;
+    int fd = -1;
+    Status s = OpenRegular(path, (shared ? O_RDONLY : O_RDWR) | O_CLOEXEC, !shared, &fd);
+    if (!s.ok()) return s;
+    struct flock fl = {};
+    fl.l_type = shared ? F_RDLCK : F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kind == LockKind::kShared || kind == LockKind::kWrite ? kDataLockByte : kWriterLockByte;
+    fl.l_len = kind == LockKind::kExclusive ? 2 : 1;
+    while (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
       int err = errno;
       if (err == EINTR) continue;
       ::close(fd);
-      if (err == EWOULDBLOCK) {
+      if (err == EAGAIN || err == EACCES) {
         return Status::Locked(BaseName(path) + " is in use by another program");
       }
       return PosixError("Cannot lock", path, err);

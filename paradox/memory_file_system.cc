@@ -14,8 +14,9 @@ struct MemoryFileSystem::Node {
 };
 
 struct MemoryFileSystem::LockState {
-  int shared = 0;
-  bool exclusive = false;
+  int readers = 0;      // holders of the shared data lock
+  bool writing = false; // the data lock held alone
+  bool writer = false;  // the writer lock
 };
 
 namespace {
@@ -59,19 +60,19 @@ class MemoryFile : public File {
 template <typename State>
 class MemoryLock : public FileLock {
  public:
-  MemoryLock(std::shared_ptr<State> state, bool exclusive)
-      : state_(std::move(state)), exclusive_(exclusive) {}
+  MemoryLock(std::shared_ptr<State> state, LockKind kind) : state_(std::move(state)), kind_(kind) {}
   ~MemoryLock() override {
-    if (exclusive_) {
-      state_->exclusive = false;
-    } else {
-      --state_->shared;
+    switch (kind_) {
+      case LockKind::kShared: --state_->readers; break;
+      case LockKind::kWriter: state_->writer = false; break;
+      case LockKind::kWrite: state_->writing = false; break;
+      case LockKind::kExclusive: state_->writer = state_->writing = false; break;
     }
   }
 
  private:
   std::shared_ptr<State> state_;
-  bool exclusive_;
+  LockKind kind_;
 };
 
 std::string DirOf(const std::string& path) {
@@ -130,16 +131,22 @@ Status MemoryFileSystem::Lock(const std::string& path, LockKind kind,
                               std::unique_ptr<FileLock>* lock) {
   auto& state = locks_[path];
   if (!state) state = std::make_shared<LockState>();
-  const bool exclusive = kind == LockKind::kExclusive;
-  if (state->exclusive || (exclusive && state->shared > 0)) {
-    return Status::Locked(BaseName(path) + " is in use by another program");
+  const bool data_taken = state->writing || state->readers > 0;
+  bool conflict = false;
+  switch (kind) {
+    case LockKind::kShared: conflict = state->writing; break;
+    case LockKind::kWriter: conflict = state->writer; break;
+    case LockKind::kWrite: conflict = data_taken; break;
+    case LockKind::kExclusive: conflict = state->writer || data_taken; break;
   }
-  if (exclusive) {
-    state->exclusive = true;
-  } else {
-    ++state->shared;
+  if (conflict) return Status::Locked(BaseName(path) + " is in use by another program");
+  switch (kind) {
+    case LockKind::kShared: ++state->readers; break;
+    case LockKind::kWriter: state->writer = true; break;
+    case LockKind::kWrite: state->writing = true; break;
+    case LockKind::kExclusive: state->writer = state->writing = true; break;
   }
-  lock->reset(new MemoryLock<LockState>(state, exclusive));
+  lock->reset(new MemoryLock<LockState>(state, kind));
   return Status::OK();
 }
 

@@ -35,8 +35,9 @@ Status ReadBlock(const File& file, uint64_t file_size, const TableHeader& header
   const uint64_t off = header.block_offset(n);
   block->assign(header.block_size(), '\0');
   if (off >= file_size) return Status::Corruption("Block " + std::to_string(n) + " lies past the end of the file");
-  const uint64_t avail = std::min<uint64_t>(header.block_size(), file_size - off);
-  return file.ReadAt(off, avail, block->data());
+  if (file_size - off < header.block_size())
+    return Status::Corruption("Block " + std::to_string(n) + " is cut short by the end of the file");
+  return file.ReadAt(off, header.block_size(), block->data());
 }
 
 Status ReadChainRecords(const File& file, uint64_t file_size, const TableHeader& header,

@@ -28,7 +28,7 @@ std::vector<SecondaryIndexFiles> FindSecondaryIndexes(FileSystem* fs, const std:
 Status ReadChainRecords(const File& file, uint64_t file_size, const TableHeader& header,
                         std::vector<std::string>* records, std::vector<uint32_t>* blocks);
 
-// Reads block `n` whole; the missing tail of a short final block reads as zeros.
+// Reads block `n` whole; a block not wholly inside the file is Corruption.
 Status ReadBlock(const File& file, uint64_t file_size, const TableHeader& header, uint32_t n,
                  std::string* block);
 

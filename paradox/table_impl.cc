@@ -60,8 +60,10 @@ Status TableImpl::Open(FileSystem* fs, const std::string& path, const OpenOption
     }
     if (!s.ok()) return LockedOr(s, path);
   }
-  // A writer must be alone; readers share.
-  s = fs->Lock(path, writable ? LockKind::kExclusive : LockKind::kShared, &t->lock_);
+  // One writer at a time; readers share the data lock, which keeps every
+  // change out while they have the table open. A writer reads without it:
+  // nobody else can change the files while it holds the writer lock.
+  s = fs->Lock(path, writable ? LockKind::kWriter : LockKind::kShared, &t->lock_);
   if (!s.ok()) return LockedOr(s, path);
   t->writable_ = writable;
   s = t->Load();
@@ -70,11 +72,22 @@ Status TableImpl::Open(FileSystem* fs, const std::string& path, const OpenOption
   if (t->writable_ && t->blob_file_ != nullptr && !fs->CanWrite(t->mb_path_)) {
     t->writable_ = false;
   }
+  if (writable && !t->writable_) {
+    // Read-only after all: a reader, leaving the writer lock to others.
+    std::unique_ptr<FileLock> shared;
+    s = fs->Lock(path, LockKind::kShared, &shared);
+    if (!s.ok()) return LockedOr(s, path);
+    t->lock_ = std::move(shared);
+  }
   *table = std::move(t);
   return Status::OK();
 }
 
 Status TableImpl::Reload() { return Load(); }
+
+Status TableImpl::LockForWrite(std::unique_ptr<FileLock>* lock) const {
+  return LockedOr(fs_->Lock(path_, LockKind::kWrite, lock), path_);
+}
 
 Status TableImpl::Load() {
   const std::string name = BaseName(path_);
@@ -186,13 +199,9 @@ Status TableImpl::ReadRecord(uint64_t index, std::string* record) const {
   const BlockEntry& e = directory_.entries()[entry];
   const uint64_t off = header_.block_offset(e.block) + 6 + uint64_t{slot} * header_.record_size;
   record->assign(header_.record_size, '\0');
-  // A short final block reads as zeros past the end of the file.
-  const uint64_t avail =
-      off >= db_size_ ? 0 : std::min<uint64_t>(header_.record_size, db_size_ - off);
-  if (avail == 0) return Status::OK();
-  Status s = db_file_->ReadAt(off, static_cast<size_t>(avail), record->data());
-  if (!s.ok()) return s;
-  return Status::OK();
+  // Every block of the chain lay inside the file when it was opened; a file
+  // cut since then fails here rather than reading as zeros.
+  return db_file_->ReadAt(off, header_.record_size, record->data());
 }
 
 Status TableImpl::DecodeValue(const std::string& record, int field, Value* value) const {

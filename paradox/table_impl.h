@@ -58,6 +58,8 @@ class TableImpl : public Table {
 
   // Re-reads header and block directory after the file was changed.
   Status Reload();
+  // The data lock for one change; Locked while any reader has the table open.
+  Status LockForWrite(std::unique_ptr<FileLock>* lock) const;
 
  private:
   TableImpl() = default;

@@ -20,6 +20,7 @@
 #include <map>
 
 #include "paradox/blob_store.h"
+#include "paradox/block_lists.h"
 #include "paradox/coding.h"
 #include "paradox/index_rebuild.h"
 #include "paradox/secondary_index.h"
@@ -281,6 +282,9 @@ Status TableImpl::CommitAndAdopt(WriteBatch* batch, TableHeader nh, std::string 
 Status TableImpl::UpdateRecord(uint64_t index, const std::vector<FieldUpdate>& updates) {
   Status s = WriteRefusal(writable_, header_);
   if (!s.ok()) return s;
+  std::unique_ptr<FileLock> write_lock;
+  s = LockForWrite(&write_lock);
+  if (!s.ok()) return s;
   if (index >= record_count())
     return Status::InvalidArgument("Record " + std::to_string(index + 1) + " does not exist");
   std::string record;
@@ -378,8 +382,13 @@ Status TableImpl::UpdateRecord(uint64_t index, const std::vector<FieldUpdate>& u
 Status TableImpl::DeleteRecord(uint64_t index) {
   Status s = WriteRefusal(writable_, header_);
   if (!s.ok()) return s;
+  std::unique_ptr<FileLock> write_lock;
+  s = LockForWrite(&write_lock);
+  if (!s.ok()) return s;
   if (index >= record_count())
     return Status::InvalidArgument("Record " + std::to_string(index + 1) + " does not exist");
+  s = VerifyBlockLists(*db_file_, db_size_, header_, directory_.entries());
+  if (!s.ok()) return Annotate(s, BaseName(path_) + ": ");
   IndexSet idx;
   s = LoadIndexes(fs_, path_, header_, fields_, &idx);
   if (!s.ok()) return s;
@@ -500,6 +509,11 @@ Status TableImpl::DeleteRecord(uint64_t index) {
 Status TableImpl::AppendRecord(const std::vector<FieldUpdate>& values) {
   Status s = WriteRefusal(writable_, header_);
   if (!s.ok()) return s;
+  std::unique_ptr<FileLock> write_lock;
+  s = LockForWrite(&write_lock);
+  if (!s.ok()) return s;
+  s = VerifyBlockLists(*db_file_, db_size_, header_, directory_.entries());
+  if (!s.ok()) return Annotate(s, BaseName(path_) + ": ");
   const uint32_t rs = header_.record_size;
   const uint32_t key_size = KeySize(fields_, header_.key_fields);
   std::string rec(rs, '\0');

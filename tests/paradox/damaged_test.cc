@@ -16,6 +16,7 @@ using Code = paradox::Status::Code;
 
 constexpr const char* kCustomer = "paradoxdriver/db/CUSTOMER.DB";  // 4 blocks of 5, M110 at 280
 constexpr const char* kMemo = "paradoxdriver/fields/memo.db";      // 1 block, M250 at 4
+constexpr const char* kTypSammlung = "rparadox/extdata/TypSammlung.DB";  // 1 block of 5
 
 // Offset of record `r` of the first block.
 size_t RecordAt(const std::string& db, int r) {
@@ -91,6 +92,17 @@ const Damage kDamages[] = {
     {"RecordOffsetNotAMultiple", kCustomer,
      [](std::string& db, std::string&) { PutU16LE(&db[BlockAt(db, 2) + 4], 100); }, -1, 0,
      Code::kCorruption, "multiple"},
+    // The engine writes whole blocks: a block cut short by the end of the
+    // file is damage, whether the cut is in its records or in its unused tail.
+    {"LastBlockCutInItsRecords", kCustomer,
+     [](std::string& db, std::string&) { db.resize(BlockAt(db, 4) + 6 + 394 + 100); }, -1, 0,
+     Code::kCorruption, "Block 4 of the chain is cut short by the end of the file"},
+    {"LastBlockCutInItsUnusedTail", kCustomer,
+     [](std::string& db, std::string&) { db.resize(db.size() - 10); }, -1, 0, Code::kCorruption,
+     "Block 4 of the chain is cut short"},
+    {"OnlyBlockCutSixBytesIn", kTypSammlung,
+     [](std::string& db, std::string&) { db.resize(BlockAt(db, 1) + 6); }, -1, 0,
+     Code::kCorruption, "Block 1 of the chain is cut short"},
     // BLOB damage: the table opens; the one value fails.
     {"MissingMb", kMemo, [](std::string&, std::string& mb) { mb.clear(); }, 0, 1, Code::kNotFound,
      "BLOB file memo.mb is missing"},
@@ -185,31 +197,6 @@ TEST_P(DamagedTableTest, GivesAClearError) {
 
 INSTANTIATE_TEST_SUITE_P(Copies, DamagedTableTest, testing::ValuesIn(kDamages),
                          [](const testing::TestParamInfo<Damage>& i) { return i.param.name; });
-
-TEST(DamagedTableTest, ShortFinalBlockReadsAsZeros) {
-  REQUIRE_SAMPLE(source, kCustomer);
-  testing_support::TempDir dir;
-  const std::string db_path = testing_support::CopyTable(source, dir.path());
-  const std::string full = testing_support::ReadFileBytes(db_path);
-  // Cut block 4 (records 15..19) in the middle of its second record.
-  const size_t cut = BlockAt(full, 4) + 6 + 394 + 100;
-  testing_support::WriteFileBytes(db_path, full.substr(0, cut));
-
-  std::unique_ptr<paradox::Table> t;
-  ASSERT_TRUE(testing_support::OpenTable(db_path, &t).ok());
-  ASSERT_EQ(t->record_count(), 20u);
-  std::string record;
-  ASSERT_TRUE(t->ReadRecord(15, &record).ok());
-  EXPECT_EQ(record, full.substr(BlockAt(full, 4) + 6, 394));
-  ASSERT_TRUE(t->ReadRecord(16, &record).ok());
-  EXPECT_EQ(record.substr(0, 100), full.substr(BlockAt(full, 4) + 6 + 394, 100));
-  EXPECT_EQ(record.substr(100), std::string(294, '\0'));
-  ASSERT_TRUE(t->ReadRecord(19, &record).ok());
-  EXPECT_EQ(record, std::string(394, '\0'));
-  paradox::Value v;
-  ASSERT_TRUE(t->DecodeValue(record, 0, &v).ok());
-  EXPECT_TRUE(v.is_null());
-}
 
 TEST(DamagedTableTest, MissingMbLeavesTheRestReadable) {
   REQUIRE_SAMPLE(source, kCustomer);

@@ -1,6 +1,8 @@
 // The POSIX file layer and its in-memory twin: reads past the end, locks,
-// sibling lookup in any letter case, write permission.
+// sibling lookup in any letter case, write permission, files that are not
+// regular files.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,17 +76,36 @@ TEST_P(FileSystemTest, WritesTruncatesAndRenames) {
   EXPECT_FALSE(fs_->Exists(P("v.db")));
 }
 
+// Which lock a second open of the table gets while a first one holds
+// another: readers share with each other and with a writer's session, a
+// change needs the data lock alone, and sole use excludes everything.
 TEST_P(FileSystemTest, LocksConflictWithoutWaiting) {
   Put("t.db", "x");
-  std::unique_ptr<paradox::FileLock> a, b, c;
-  ASSERT_TRUE(fs_->Lock(P("t.db"), LockKind::kShared, &a).ok());
-  ASSERT_TRUE(fs_->Lock(P("t.db"), LockKind::kShared, &b).ok());
-  paradox::Status s = fs_->Lock(P("t.db"), LockKind::kExclusive, &c);
-  EXPECT_TRUE(s.IsLocked()) << s.message();
-  a.reset();
-  b.reset();
-  ASSERT_TRUE(fs_->Lock(P("t.db"), LockKind::kExclusive, &c).ok());
-  EXPECT_TRUE(fs_->Lock(P("t.db"), LockKind::kShared, &a).IsLocked());
+  constexpr LockKind S = LockKind::kShared, R = LockKind::kWriter, W = LockKind::kWrite,
+                     X = LockKind::kExclusive;
+  struct Case {
+    LockKind held, wanted;
+    bool granted;
+  } cases[] = {
+      {S, S, true},  {S, R, true},  {S, W, false}, {S, X, false},
+      {R, S, true},  {R, R, false}, {R, W, true},  {R, X, false},
+      {W, S, false}, {W, R, true},  {W, W, false}, {W, X, false},
+      {X, S, false}, {X, R, false}, {X, W, false}, {X, X, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.held) << " then " << static_cast<int>(c.wanted));
+    std::unique_ptr<paradox::FileLock> first, second;
+    ASSERT_TRUE(fs_->Lock(P("t.db"), c.held, &first).ok());
+    paradox::Status s = fs_->Lock(P("t.db"), c.wanted, &second);
+    EXPECT_EQ(s.ok(), c.granted) << s.message();
+    if (!c.granted) {
+      EXPECT_TRUE(s.IsLocked()) << s.message();
+    }
+    // Released with its holder.
+    second.reset();
+    first.reset();
+    EXPECT_TRUE(fs_->Lock(P("t.db"), c.wanted, &second).ok());
+  }
 }
 
 TEST_P(FileSystemTest, FindsSiblingsInAnyLetterCase) {
@@ -115,6 +136,32 @@ TEST(PosixFileSystemTest, CanWriteFollowsFileAndFolderPermissions) {
   chmod(dir.path().c_str(), 0555);
   EXPECT_FALSE(fs->CanWrite(dir.File("new.db")));
   chmod(dir.path().c_str(), 0755);
+}
+
+// A FIFO (or any file that is not a regular file) in place of a table's
+// file is refused at once: opening it must not wait for a writer.
+TEST(PosixFileSystemTest, RefusesFilesThatAreNotRegular) {
+  testing_support::TempDir dir;
+  FileSystem* fs = FileSystem::Default();
+  const std::string fifo = dir.File("t.db");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  // An open end keeps an unguarded open from blocking, so the test ends
+  // either way.
+  const int other_end = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(other_end, 0);
+  for (OpenMode mode : {OpenMode::kRead, OpenMode::kReadWrite, OpenMode::kCreate}) {
+    std::unique_ptr<paradox::File> f;
+    paradox::Status s = fs->Open(fifo, mode, &f);
+    EXPECT_FALSE(s.ok());
+    EXPECT_EQ(s.message(), "Cannot open t.db: not a regular file");
+  }
+  for (LockKind kind : {LockKind::kShared, LockKind::kWriter}) {
+    std::unique_ptr<paradox::FileLock> lock;
+    EXPECT_EQ(fs->Lock(fifo, kind, &lock).message(), "Cannot open t.db: not a regular file");
+  }
+  close(other_end);
+  std::unique_ptr<paradox::File> f;
+  EXPECT_EQ(fs->Open(dir.path(), OpenMode::kRead, &f).code(), paradox::Status::Code::kNotATable);
 }
 
 }  // namespace

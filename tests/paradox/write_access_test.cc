@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <utility>
 
 #include "paradox/coding.h"
+#include "paradox/memory_file_system.h"
 #include "paradox/table.h"
 #include "paradox/table_impl.h"
 #include "tests/support/fault_injection_fs.h"
@@ -99,26 +101,164 @@ TEST(CreateTable, RejectsImpossibleSpecs) {
   for (const auto& c : cases) EXPECT_FALSE(paradox::CreateTable(dir.File("x.db"), c.spec).ok());
 }
 
-TEST(Locking, OneWriterAtATimeAndReadersShare) {
-  REQUIRE_SAMPLE(src, "paradoxdriver/fields/memo.db");
-  testing_support::TempDir dir;
-  const std::string path = testing_support::CopyTable(src, dir.path());
+// The memo sample on the real file system or in memory; both lock alike.
+class Locking : public testing::TestWithParam<bool /* in memory */> {
+ protected:
+  void SetUp() override {
+    const std::string src = testing_support::SamplePath("paradoxdriver/fields/memo.db");
+    if (src.empty()) GTEST_SKIP() << "sample not found";
+    if (GetParam()) {
+      fs_ = &memory_;
+      path_ = "t/memo.db";
+      memory_.SetFile(path_, testing_support::ReadFileBytes(src));
+      memory_.SetFile("t/memo.mb", testing_support::ReadFileBytes(src.substr(0, src.size() - 2) + "mb"));
+    } else {
+      fs_ = paradox::FileSystem::Default();
+      path_ = testing_support::CopyTable(src, dir_.path());
+    }
+  }
+  std::unique_ptr<paradox::TableImpl> Open(bool writable, paradox::Status* s) {
+    std::unique_ptr<paradox::TableImpl> t;
+    paradox::OpenOptions o;
+    o.writable = writable;
+    *s = paradox::TableImpl::Open(fs_, path_, o, &t);
+    return t;
+  }
+  std::string Memo(paradox::Table& t, uint64_t r) {
+    std::string record, bytes;
+    paradox::Status s = t.ReadRecord(r, &record);
+    if (s.ok()) s = t.ReadBlob(record, 1, &bytes);
+    return s.ok() ? bytes : "<" + s.message() + ">";
+  }
+  std::string Bytes() {
+    std::string mb = path_.substr(0, path_.size() - 2) + "mb";
+    if (GetParam()) return memory_.GetFile(path_) + memory_.GetFile(mb);
+    return testing_support::ReadFileBytes(path_) + testing_support::ReadFileBytes(mb);
+  }
+
+  testing_support::TempDir dir_;
+  paradox::MemoryFileSystem memory_;
+  paradox::FileSystem* fs_ = nullptr;
+  std::string path_;
+};
+
+// Readers come and go while a writer has the table; a second writer is
+// refused; a change waits for the readers that have the table open, and
+// fails as "locked" meanwhile without touching a file.
+TEST_P(Locking, ReadersShareTheTableWithItsWriter) {
   paradox::Status s;
-  auto writer = Open(path, true, &s);
-  ASSERT_TRUE(s.ok());
-  auto second = Open(path, true, &s);
+  auto writer = Open(true, &s);
+  ASSERT_TRUE(s.ok()) << s.message();
+  ASSERT_TRUE(writer->writable());
+  Open(true, &s);
   EXPECT_TRUE(s.IsLocked());
-  EXPECT_NE(s.message().find("Table memo is locked"), std::string::npos) << s.message();
-  Open(path, false, &s);
-  EXPECT_TRUE(s.IsLocked());
+  EXPECT_EQ(s.message(), "Table memo is locked by another program");
+
+  auto reader = Open(false, &s);
+  ASSERT_TRUE(s.ok()) << s.message();
+  const std::string old_value = Memo(*reader, 0);
+  ASSERT_EQ(old_value.size(), 555u);
+  const std::string bytes = Bytes();
+  const std::string value(700, 'v');
+  struct Write {
+    const char* name;
+    std::function<paradox::Status()> run;
+  } writes[] = {
+      {"update", [&] { return writer->UpdateRecord(0, {{1, value}}); }},
+      {"append", [&] {
+         std::string id(4, '\0');
+         paradox::PutRecordInt(id.data(), 4, 99);
+         return writer->AppendRecord({{0, id}});
+       }},
+      {"delete", [&] { return writer->DeleteRecord(1); }},
+  };
+  for (const Write& w : writes) {
+    s = w.run();
+    EXPECT_TRUE(s.IsLocked()) << w.name << ": " << s.message();
+    EXPECT_EQ(s.message(), "Table memo is locked by another program") << w.name;
+    EXPECT_EQ(Bytes(), bytes) << w.name;
+    EXPECT_EQ(Memo(*reader, 0), old_value) << w.name;
+  }
+  reader.reset();
+  ASSERT_TRUE(writes[0].run().ok());
+  reader = Open(false, &s);
+  ASSERT_TRUE(s.ok()) << s.message();
+  EXPECT_EQ(Memo(*reader, 0), value);
+  reader.reset();
   writer.reset();
-  auto r1 = Open(path, false, &s);
-  EXPECT_TRUE(s.ok());
-  auto r2 = Open(path, false, &s);
-  EXPECT_TRUE(s.ok());
-  Open(path, true, &s);
-  EXPECT_TRUE(s.IsLocked());
+  ASSERT_TRUE(Open(true, &s) && s.ok()) << s.message();
 }
+
+// A file system whose files report their first write, so that a test can
+// try to open the table while a change is half made.
+class ProbeFileSystem : public paradox::MemoryFileSystem {
+ public:
+  std::function<void()> on_first_write;
+
+  paradox::Status Open(const std::string& path, paradox::OpenMode mode,
+                       std::unique_ptr<paradox::File>* file) override {
+    paradox::Status s = MemoryFileSystem::Open(path, mode, file);
+    if (s.ok()) *file = std::make_unique<ProbeFile>(std::move(*file), this);
+    return s;
+  }
+
+ private:
+  class ProbeFile : public paradox::File {
+   public:
+    ProbeFile(std::unique_ptr<paradox::File> base, ProbeFileSystem* fs) : base_(std::move(base)), fs_(fs) {}
+    paradox::Status Size(uint64_t* size) const override { return base_->Size(size); }
+    paradox::Status ReadAt(uint64_t o, size_t n, char* out) const override { return base_->ReadAt(o, n, out); }
+    paradox::Status WriteAt(uint64_t o, std::string_view d) override {
+      if (auto probe = std::exchange(fs_->on_first_write, nullptr)) probe();
+      return base_->WriteAt(o, d);
+    }
+    paradox::Status Truncate(uint64_t size) override { return base_->Truncate(size); }
+    paradox::Status Sync() override { return base_->Sync(); }
+
+   private:
+    std::unique_ptr<paradox::File> base_;
+    ProbeFileSystem* fs_;
+  };
+};
+
+TEST(Locking, NoReaderOpensTheTableWhileAChangeIsHalfMade) {
+  REQUIRE_SAMPLE(src, "paradoxdriver/fields/memo.db");
+  const std::string value(700, 'v');
+  std::string id(4, '\0');
+  paradox::PutRecordInt(id.data(), 4, 99);
+  struct Write {
+    const char* name;
+    std::function<paradox::Status(paradox::Table&)> run;
+  } writes[] = {
+      {"update", [&](paradox::Table& t) { return t.UpdateRecord(0, {{1, value}}); }},
+      {"append", [&](paradox::Table& t) { return t.AppendRecord({{0, id}, {1, value}}); }},
+      {"delete", [&](paradox::Table& t) { return t.DeleteRecord(1); }},
+  };
+  for (const Write& w : writes) {
+    ProbeFileSystem fs;
+    fs.SetFile("t/memo.db", testing_support::ReadFileBytes(src));
+    fs.SetFile("t/memo.mb", testing_support::ReadFileBytes(src.substr(0, src.size() - 2) + "mb"));
+    paradox::OpenOptions o;
+    o.writable = true;
+    std::unique_ptr<paradox::TableImpl> writer, reader;
+    ASSERT_TRUE(paradox::TableImpl::Open(&fs, "t/memo.db", o, &writer).ok());
+    paradox::Status during;
+    bool probed = false;
+    fs.on_first_write = [&] {
+      probed = true;
+      during = paradox::TableImpl::Open(&fs, "t/memo.db", {}, &reader);
+    };
+    ASSERT_TRUE(w.run(*writer).ok()) << w.name;
+    EXPECT_TRUE(probed) << w.name;
+    EXPECT_TRUE(during.IsLocked()) << w.name << ": " << during.message();
+    EXPECT_TRUE(paradox::TableImpl::Open(&fs, "t/memo.db", {}, &reader).ok()) << w.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, Locking, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& i) {
+                           return i.param ? "Memory" : "Posix";
+                         });
 
 TEST(ReadOnly, WriteProtectedTableOpensButRefusesChanges) {
   REQUIRE_SAMPLE(src, "paradoxdriver/fields/memo.db");

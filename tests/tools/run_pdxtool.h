@@ -16,7 +16,9 @@ struct ToolRun {
   std::string err;
 };
 
-inline ToolRun RunPdxtool(const std::vector<std::string>& args) {
+// `give_up_after` > 0: the run is killed after that many seconds (for runs
+// that must not block; a killed run has exit_code -1).
+inline ToolRun RunPdxtool(const std::vector<std::string>& args, unsigned give_up_after = 0) {
   testing_support::TempDir dir;
   const std::string out_path = dir.File("stdout"), err_path = dir.File("stderr");
   std::vector<std::string> argv_strings = {PDXTOOL_PATH};
@@ -31,6 +33,7 @@ inline ToolRun RunPdxtool(const std::vector<std::string>& args) {
     int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+    if (give_up_after > 0) alarm(give_up_after);  // survives the exec
     execv(argv[0], argv.data());
     _exit(127);
   }

@@ -93,8 +93,10 @@ TEST(PdxtoolWrite, SecondWriterIsRefused) {
   paradox::OpenOptions o;
   o.writable = true;
   ASSERT_TRUE(paradox::Table::Open(db, o, &holder).ok());
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"delete", db, "1"},
-                                               std::vector<std::string>{"check", db}}) {
+  testing_support::WriteFileBytes(dir.File("v"), "x");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"delete", db, "1"},
+        std::vector<std::string>{"set-blob", db, "1", "MEMO", dir.File("v")}}) {
     ToolRun r = RunPdxtool(args);
     EXPECT_EQ(r.exit_code, 1) << args[0];
     EXPECT_NE(r.err.find("locked"), std::string::npos) << r.err;

@@ -1,0 +1,127 @@
+// Writes on damaged copies: a delete or an append that would rely on a
+// damaged block chain or free list is refused before any file is touched,
+// with an error naming the damage, and the check reports the same damage.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <functional>
+#include <map>
+
+#include "paradox/coding.h"
+#include "paradox/table.h"
+#include "tests/support/samples.h"
+#include "tests/support/table_snapshot.h"
+
+namespace {
+
+using paradox::PutU16LE;
+using paradox::PutU32LE;
+
+// Songs.DB: one full block (3 records of 1123 bytes in 4 KiB) and block 2 on
+// the free list, so an append must take the free block. Keyed on Title
+// (A50) under the ascii driver, so any later title may be appended.
+constexpr const char* kSongs = "openlp/easyworshipsongs/Songs.DB";
+constexpr size_t kBlock2 = 0x800 + 4096;
+
+struct Damage {
+  const char* name;
+  std::function<void(std::string& db)> damage;
+  const char* message;  // a fragment of the refusal
+};
+
+std::ostream& operator<<(std::ostream& os, const Damage& d) { return os << d.name; }
+
+const Damage kDamages[] = {
+    {"FreeListHeadIsAChainBlock", [](std::string& db) { PutU16LE(&db[0x4D], 1); },
+     "free block 1 is a block of the chain"},
+    {"FreeListHeadPastTheFile", [](std::string& db) { PutU16LE(&db[0x4D], 3); },
+     "the free list leads to block 3"},
+    {"FreeBlockHoldsRecords", [](std::string& db) { PutU16LE(&db[kBlock2 + 4], 0); },
+     "free block 2 is not marked empty"},
+    {"FreeListLoops", [](std::string& db) { PutU16LE(&db[kBlock2], 2); },
+     "the free list loops at block 2"},
+    {"FreeListLeadsIntoTheChain", [](std::string& db) { PutU16LE(&db[kBlock2], 1); },
+     "free block 1 is a block of the chain"},
+    {"LastBlockIsNotTheChainsEnd", [](std::string& db) { PutU16LE(&db[0x10], 2); },
+     "the header's last block is 2"},
+    {"BlocksInUseDiffer", [](std::string& db) { PutU16LE(&db[0x0A], 2); },
+     "the header counts 2 blocks in use"},
+    {"RecordCountDiffers", [](std::string& db) { PutU32LE(&db[0x06], 4); },
+     "the header counts 4 records"},
+    {"HeaderCountsMoreBlocksThanTheFileHolds",
+     [](std::string& db) {
+       PutU16LE(&db[0x0C], 3);
+       PutU16LE(&db[0x3A], 3);
+     },
+     "its 3 blocks need"},
+};
+
+std::map<std::string, std::string> FolderBytes(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  DIR* d = opendir(dir.c_str());
+  while (dirent* e = d ? readdir(d) : nullptr) {
+    std::string name = e->d_name;
+    if (name != "." && name != "..") files[name] = testing_support::ReadFileBytes(dir + "/" + name);
+  }
+  if (d) closedir(d);
+  return files;
+}
+
+class DamagedWrite : public testing::TestWithParam<Damage> {};
+
+TEST_P(DamagedWrite, IsRefusedBeforeAnyFileIsTouched) {
+  REQUIRE_SAMPLE(src, kSongs);
+  const Damage& d = GetParam();
+  struct Write {
+    const char* name;
+    std::function<paradox::Status(paradox::Table&)> run;
+  } writes[] = {
+      {"append", [](paradox::Table& t) {
+         return t.AppendRecord({{0, std::string("~~~") + std::string(47, '\0')},
+                                {6, std::string(3000, 'w')}});
+       }},
+      {"delete", [](paradox::Table& t) { return t.DeleteRecord(1); }},
+  };
+  for (const Write& w : writes) {
+    testing_support::TempDir dir;
+    const std::string path = testing_support::CopyTable(src, dir.path());
+    std::string db = testing_support::ReadFileBytes(path);
+    d.damage(db);
+    testing_support::WriteFileBytes(path, db);
+    const auto before = FolderBytes(dir.path());
+    EXPECT_FALSE(testing_support::CheckProblems(path).empty()) << "the check misses " << d.name;
+
+    std::unique_ptr<paradox::Table> t;
+    paradox::OpenOptions o;
+    o.writable = true;
+    ASSERT_TRUE(paradox::Table::Open(path, o, &t).ok());
+    paradox::Status s = w.run(*t);
+    EXPECT_TRUE(s.IsCorruption()) << w.name << ": " << s.message();
+    EXPECT_NE(s.message().find(d.message), std::string::npos) << w.name << ": " << s.message();
+    t.reset();
+    EXPECT_EQ(FolderBytes(dir.path()), before) << w.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Songs, DamagedWrite, testing::ValuesIn(kDamages),
+                         [](const testing::TestParamInfo<Damage>& i) { return i.param.name; });
+
+// The undamaged table takes both writes, the append in the free block.
+TEST(DamagedWrite, TheSameWritesWorkOnTheUndamagedTable) {
+  REQUIRE_SAMPLE(src, kSongs);
+  testing_support::TempDir dir;
+  const std::string path = testing_support::CopyTable(src, dir.path());
+  const size_t size = testing_support::ReadFileBytes(path).size();
+  std::unique_ptr<paradox::Table> t;
+  paradox::OpenOptions o;
+  o.writable = true;
+  ASSERT_TRUE(paradox::Table::Open(path, o, &t).ok());
+  ASSERT_TRUE(t->AppendRecord({{0, std::string("~~~") + std::string(47, '\0')}}).ok());
+  ASSERT_TRUE(t->DeleteRecord(1).ok());
+  t.reset();
+  EXPECT_EQ(testing_support::CheckProblems(path), std::vector<std::string>());
+  EXPECT_EQ(testing_support::ReadFileBytes(path).size(), size);
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// pdxtool next to another program that has the table open: reading
+// commands work while a writer holds the table, writing commands are
+// refused as "locked", and files that are not regular files are refused at
+// once instead of blocking.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "paradox/table.h"
+#include "tests/support/samples.h"
+#include "tests/tools/run_pdxtool.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(PdxtoolSharing, ReadersWorkWhileAWriterHoldsTheTable) {
+  REQUIRE_SAMPLE(src, "paradoxdriver/fields/memo.db");
+  testing_support::TempDir dir;
+  const std::string db = testing_support::CopyTable(src, dir.path());
+  testing_support::WriteFileBytes(dir.File("v"), "stored by pdxtool");
+  const Args readers[] = {{"info", db}, {"dump", db}, {"blob", db, "1", "MEMO"}, {"check", db}};
+  std::vector<ToolRun> alone;
+  for (const Args& args : readers) alone.push_back(RunPdxtool(args));
+
+  std::unique_ptr<paradox::Table> writer;
+  paradox::OpenOptions o;
+  o.writable = true;
+  ASSERT_TRUE(paradox::Table::Open(db, o, &writer).ok());
+  ASSERT_TRUE(writer->writable());
+  for (size_t i = 0; i < std::size(readers); ++i) {
+    ToolRun r = RunPdxtool(readers[i]);
+    EXPECT_EQ(r.exit_code, 0) << readers[i][0] << ": " << r.err;
+    EXPECT_EQ(r.out, alone[i].out) << readers[i][0];
+  }
+  for (const Args& args : {Args{"set-blob", db, "1", "MEMO", dir.File("v")}, Args{"delete", db, "2"}}) {
+    ToolRun r = RunPdxtool(args);
+    EXPECT_EQ(r.exit_code, 1) << args[0];
+    EXPECT_EQ(r.err, "pdxtool: Table memo is locked by another program\n") << args[0];
+  }
+  // The writer's change is seen by the next reader, while it still holds the table.
+  ASSERT_TRUE(writer->UpdateRecord(0, {{1, "changed by the holder"}}).ok());
+  ToolRun r = RunPdxtool({"blob", db, "1", "MEMO"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "changed by the holder");
+  writer.reset();
+  EXPECT_EQ(RunPdxtool({"set-blob", db, "1", "MEMO", dir.File("v")}).exit_code, 0);
+}
+
+// A FIFO in place of the .DB or the .MB: every command ends at once with a
+// clear error (nobody opens the FIFO's other end, so an open that waited
+// would never return; the run is killed after a minute then).
+TEST(PdxtoolSharing, FilesThatAreNotRegularAreRefused) {
+  REQUIRE_SAMPLE(src, "paradoxdriver/fields/memo.db");
+  struct Case {
+    const char* fifo;
+    Args args;  // TABLE stands for the table's path
+    const char* error;
+  } cases[] = {
+      {"memo.db", {"info", "TABLE"}, "pdxtool: Cannot open memo.db: not a regular file\n"},
+      {"memo.db", {"check", "TABLE"}, "pdxtool: Cannot open memo.db: not a regular file\n"},
+      {"memo.mb", {"blob", "TABLE", "1", "MEMO"}, "pdxtool: Cannot open memo.mb: not a regular file\n"},
+  };
+  for (const Case& c : cases) {
+    testing_support::TempDir dir;
+    const std::string db = testing_support::CopyTable(src, dir.path());
+    ASSERT_EQ(unlink(dir.File(c.fifo).c_str()), 0);
+    ASSERT_EQ(mkfifo(dir.File(c.fifo).c_str(), 0644), 0);
+    Args args = c.args;
+    for (std::string& a : args)
+      if (a == "TABLE") a = db;
+    ToolRun r = RunPdxtool(args, 60);
+    EXPECT_EQ(r.exit_code, 1) << c.fifo << " " << args[0];
+    EXPECT_EQ(r.err, c.error) << c.fifo << " " << args[0];
+  }
+}
+
+}  // namespace
