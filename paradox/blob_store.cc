@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "paradox/coding.h"
+#include "paradox/graphic_header.h"
 #include "paradox/mb_layout.h"
 #include "paradox/write_journal.h"
 
@@ -285,10 +286,7 @@ std::string EncodeBlobField(const Field& field, const std::string& data, const B
   std::string out(field.width, '\0');
   if (data.empty()) return out;
   const uint32_t leader = field.leader_size();
-  size_t from = 0;
-  if ((field.type == FieldType::kGraphic || field.type == FieldType::kOle) && !d.in_leader() &&
-      data.size() >= 8)
-    from = 8;
+  const size_t from = d.in_leader() ? 0 : LeaderSourceOffset(field.type, data, data.size());
   size_t n = std::min<size_t>(leader, data.size() - from);
   std::copy(data.begin() + from, data.begin() + from + n, out.begin());
   PutU32LE(out.data() + leader, d.offset_index);

@@ -56,7 +56,7 @@ class BlobStore {
 };
 
 // The field bytes of a BLOB value: leader (copied from the data, after the
-// 8-byte prefix for graphic and OLE values) and descriptor.
+// graphic header of graphic and OLE values that carry one) and descriptor.
 std::string EncodeBlobField(const Field& field, const std::string& data, const BlobDescriptor& d);
 
 // True when the value lives in the leader alone (never for graphic or OLE).

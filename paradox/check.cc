@@ -8,6 +8,7 @@
 
 #include "paradox/blob_file.h"
 #include "paradox/field.h"
+#include "paradox/graphic_header.h"
 #include "paradox/coding.h"
 #include "paradox/header.h"
 #include "paradox/index_rebuild.h"
@@ -244,9 +245,8 @@ void Checker::CheckBlobs() {
         }
         if (mod != d.mod) Problem(where, "modification number differs from the BLOB's");
         if (d.mod > mb_counter_) Problem(where, "modification number above the counter of " + mb_name_);
-        size_t from = (type == FieldType::kGraphic || type == FieldType::kOle) && data.size() >= 8 &&
-                              data[0] == 1 && data[1] == 0 && data[2] == 0
-                          ? 8 : 0;
+        // The writer's own rule, so that any value it stores passes.
+        const size_t from = LeaderSourceOffset(type, data, d.length);
         size_t n = std::min<size_t>(leader, d.length - std::min<size_t>(from, d.length));
         if (data.size() >= from + n && data.compare(from, n, field, n) != 0)
           Problem(where, "leader differs from the start of the value");
