@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,12 +14,12 @@
 
 namespace {
 
+// $LORVANE_SAMPLES, else the build's samples folder beside the checkout.
 std::string SamplePath(const std::string& relative) {
-  for (const char* root : {LORVANE_SAMPLES_DIR, "/work/shared/samples"}) {
-    std::filesystem::path p = std::filesystem::path(root) / relative;
-    if (std::filesystem::exists(p)) return p.string();
-  }
-  return "";
+  const char* env = std::getenv("LORVANE_SAMPLES");
+  const std::filesystem::path p =
+      std::filesystem::path(env != nullptr && *env != '\0' ? env : LORVANE_SAMPLES_DIR) / relative;
+  return std::filesystem::exists(p) ? p.string() : "";
 }
 
 // Writes (once per run) an unkeyed table of `n` records: Long + Alpha(12).

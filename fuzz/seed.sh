@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
 # Fills a fuzz corpus from the sample tables: each seed is a u32 length of
 # the .DB, the .DB, then its .MB cut to keep the seed within 64 KiB.
-# Usage: fuzz/seed.sh TARGET_NAME CORPUS_DIR   (no samples: nothing to do)
+# Usage: fuzz/seed.sh TARGET_NAME CORPUS_DIR
+# The samples are in $LORVANE_SAMPLES, else ../shared/samples beside the
+# checkout. Without them there is nothing to seed, which under CI (CI=true)
+# is an error.
 set -euo pipefail
 name="$1"
 corpus="$2"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 samples="${LORVANE_SAMPLES:-$root/../shared/samples}"
-[ -d "$samples" ] || samples=/work/shared/samples
-[ -d "$samples" ] || exit 0
+if [ ! -d "$samples" ]; then
+  if [ "${CI:-}" = true ] || [ "${CI:-}" = 1 ]; then
+    echo "seed.sh: no samples in $samples (set LORVANE_SAMPLES)" >&2
+    exit 1
+  fi
+  exit 0
+fi
 [ "$name" = table_fuzz ] || exit 0
 mkdir -p "$corpus"
 # A DOS 3.0 table with a compact header, a layout no sample has.

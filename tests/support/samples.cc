@@ -1,5 +1,7 @@
 #include "tests/support/samples.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,18 +13,23 @@ namespace fs = std::filesystem;
 
 namespace testing_support {
 
+bool SamplesRequired() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && (std::string(ci) == "true" || std::string(ci) == "1");
+}
+
 std::string SamplePath(const std::string& relative) {
-  std::vector<std::string> roots;
-  if (const char* env = std::getenv("LORVANE_SAMPLES")) roots.push_back(env);
+  std::string root;
+  if (const char* env = std::getenv("LORVANE_SAMPLES"); env != nullptr && *env != '\0') root = env;
 #ifdef LORVANE_SAMPLES_DIR
-  roots.push_back(LORVANE_SAMPLES_DIR);
+  if (root.empty()) root = LORVANE_SAMPLES_DIR;
 #endif
-  roots.push_back("/work/shared/samples");
-  for (const auto& root : roots) {
-    fs::path p = fs::path(root) / relative;
-    std::error_code ec;
-    if (fs::is_regular_file(p, ec)) return p.string();
-  }
+  const fs::path p = fs::path(root) / relative;
+  std::error_code ec;
+  if (!root.empty() && fs::is_regular_file(p, ec)) return p.string();
+  if (SamplesRequired())
+    ADD_FAILURE() << "sample not found: " << p.string()
+                  << " (under CI every sample must be there; LORVANE_SAMPLES names the folder)";
   return "";
 }
 

@@ -7,8 +7,15 @@
 namespace testing_support {
 
 // Full path of a sample file given relative to the samples folder
-// ("rparadox/extdata/biolife.db"), or "" when the samples are not here.
+// ("rparadox/extdata/biolife.db"), or "" when it is not there. The folder is
+// $LORVANE_SAMPLES when set, else the build's LORVANE_SAMPLES_DIR (by
+// default ../shared/samples beside the checkout). Under CI a missing sample
+// also fails the running test, so a run without samples cannot pass by
+// skipping them.
 std::string SamplePath(const std::string& relative);
+
+// True when every sample must be there: the environment says CI=true.
+bool SamplesRequired();
 
 // A fresh temporary folder, removed with everything in it on destruction.
 class TempDir {
@@ -36,7 +43,7 @@ std::map<std::string, std::string> ReadFolder(const std::string& dir);
 
 }  // namespace testing_support
 
-// Skips the current test when a sample is missing.
+// Skips the current test when a sample is missing (and fails it under CI).
 #define REQUIRE_SAMPLE(var, relative)                                  \
   const std::string var = ::testing_support::SamplePath(relative);     \
   if (var.empty()) GTEST_SKIP() << "sample not found: " << (relative)

@@ -11,11 +11,6 @@
 
 namespace {
 
-std::string RepoRoot() {
-  std::string here = __FILE__;  // <root>/tests/tools/write_commands_test.cc
-  return here.substr(0, here.rfind("/tests/tools/"));
-}
-
 TEST(PdxtoolWrite, MalformedCommandLinesAreUsageErrors) {
   const std::vector<std::vector<std::string>> cases = {
       {"set-blob", "T.DB", "1", "Notes"},
@@ -120,7 +115,7 @@ TEST(PdxtoolWrite, CheckPrintsEachProblem) {
 
 TEST(DemoScript, MakesCheckedTablesAndTheAlias) {
   testing_support::TempDir dir;
-  const std::string cmd = "'" + RepoRoot() + "/scripts/make-demo.sh' '" PDXTOOL_PATH "' '" + dir.path() +
+  const std::string cmd = "'" LORVANE_SOURCE_DIR "/scripts/make-demo.sh' '" PDXTOOL_PATH "' '" + dir.path() +
                           "' >/dev/null";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_EQ(RunPdxtool({"check", dir.File("CLIENTI.DB")}).exit_code, 0);
