@@ -1,6 +1,7 @@
 // Writes on damaged copies: a delete or an append that would rely on a
 // damaged block chain or free list is refused before any file is touched,
-// with an error naming the damage, and the check reports the same damage.
+// with an error naming the damage, and the check reports the same damage;
+// a damaged .MB free list never hands out space a value still uses.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -122,6 +123,48 @@ TEST(DamagedWrite, TheSameWritesWorkOnTheUndamagedTable) {
   t.reset();
   EXPECT_EQ(testing_support::CheckProblems(path), std::vector<std::string>());
   EXPECT_EQ(testing_support::ReadFileBytes(path).size(), size);
+}
+
+// A .MB free list that names space in use: the writer takes only room that
+// its block itself shows free, so every other value survives the store.
+TEST(DamagedWrite, MbFreeListNamingLiveSpaceLosesNoValue) {
+  struct Case {
+    const char* sample;
+    uint32_t entry;   // offset | kind
+    uint16_t amount;  // blocks of a run, chunks of a sub-allocated block
+    uint64_t record;  // whose value is replaced
+    int field;
+    size_t size;      // by this many bytes
+  } cases[] = {
+      // CUSTOMER record 4's 14-block run listed as a free run.
+      {"paradoxdriver/db/CUSTOMER.DB", 0x2000 | 3, 14, 0, 8, 56000},
+      // memo.db's sub-allocated block listed as wholly free.
+      {"paradoxdriver/fields/memo.db", 0x1000 | 2, 235, 1, 1, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sample);
+    REQUIRE_SAMPLE(src, c.sample);
+    testing_support::TempDir dir;
+    const std::string path = testing_support::CopyTable(src, dir.path());
+    const std::string mb_path = path.substr(0, path.size() - 2) + (path.back() == 'b' ? "mb" : "MB");
+    std::string mb = testing_support::ReadFileBytes(mb_path);
+    PutU32LE(&mb[0x38], c.entry);
+    PutU16LE(&mb[0x38 + 4], c.amount);
+    testing_support::WriteFileBytes(mb_path, mb);
+    auto before = testing_support::ReadAllValues(path);
+
+    std::unique_ptr<paradox::Table> t;
+    paradox::OpenOptions o;
+    o.writable = true;
+    ASSERT_TRUE(paradox::Table::Open(path, o, &t).ok());
+    const std::string value(c.size, 'n');
+    EXPECT_TRUE(t->UpdateRecord(c.record, {{c.field, value}}).ok());
+    t.reset();
+    auto after = testing_support::ReadAllValues(path);
+    EXPECT_EQ(after[c.record][c.field], value);
+    after[c.record][c.field] = before[c.record][c.field];
+    EXPECT_EQ(after, before);
+  }
 }
 
 }  // namespace
