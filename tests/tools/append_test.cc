@@ -80,6 +80,24 @@ TEST_F(PdxtoolAppend, ValuesComeBackFromDumpAsGiven) {
     EXPECT_NE(lines[i].find(cases[i].member), std::string::npos) << cases[i].arg << " -> " << lines[i];
 }
 
+// A 936 table is read with a stand-in code page: text beyond ASCII would be
+// stored in the stand-in's bytes, which mean other characters in 936.
+TEST(PdxtoolAppendText, BeyondAsciiNeedsTheCodePageNamedWhenTheTablesOwnIsNotKnown) {
+  testing_support::TempDir dir;
+  const std::string db = dir.File("GB.DB");
+  ASSERT_EQ(RunPdxtool({"--codepage", "936", "create", db, "Title:A10;Notes:M20"}).exit_code, 0);
+  const auto before = testing_support::ReadFolder(dir.path());
+  for (const char* value : {"Title=café", "Notes=café"}) {
+    ToolRun r = RunPdxtool({"append", db, value});
+    EXPECT_EQ(r.exit_code, 1) << value;
+    EXPECT_NE(r.err.find("code page 936"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(testing_support::ReadFolder(dir.path()), before);
+  EXPECT_EQ(RunPdxtool({"append", db, "Title=cafe", "Notes=plain"}).exit_code, 0);
+  EXPECT_EQ(RunPdxtool({"--codepage", "1252", "append", db, "Title=café"}).exit_code, 0);
+  EXPECT_EQ(Lines(RunPdxtool({"dump", db}).out).size(), 2u);
+}
+
 // The file named by set-blob or @PATH must be a regular file read to its
 // end; anything else stores nothing.
 TEST_F(PdxtoolAppend, ValueFilesThatCannotBeReadWholeStoreNothing) {

@@ -49,23 +49,37 @@ std::string HexOrThrow(const std::string& text, const std::string& what) {
   return bytes;
 }
 
-std::string Encode(const paradox::Table& table, const paradox::Field& f, const std::string& text) {
+// Text in the table's code page. When the engine reads the table with a
+// stand-in page (its own, 936 say, has no table here) and no --codepage was
+// given, only ASCII, which both share, is written as the table means it.
+std::string TextOrThrow(const paradox::Table& table, bool stand_in, const std::string& text,
+                        const std::string& what) {
+  for (char c : text)
+    if (stand_in && static_cast<unsigned char>(c) >= 0x80)
+      throw ToolError(what + ": text beyond ASCII cannot be written in code page " +
+                      std::to_string(table.info().code_page) +
+                      " (give --codepage N to write it in page N)");
+  std::string bytes;
+  paradox::Status s = table.code_page().FromUtf8(text, &bytes);
+  if (!s.ok()) throw ToolError(what + ": " + s.message());
+  return bytes;
+}
+
+std::string Encode(const paradox::Table& table, bool stand_in, const paradox::Field& f,
+                   const std::string& text) {
   using paradox::FieldType;
   using paradox::Value;
   const std::string what = "value of " + f.name;
   std::string bytes;
   if (f.is_blob()) {
     if (!text.empty() && text[0] == '@') return ReadValueFileOrThrow(text.substr(1));
-    paradox::Status s = table.code_page().FromUtf8(text, &bytes);
-    if (!s.ok()) throw ToolError(what + ": " + s.message());
-    return bytes;
+    return TextOrThrow(table, stand_in, text, what);
   }
   Value v;
   switch (f.type) {
     case FieldType::kAlpha: {
       v.kind = Value::Kind::kText;
-      paradox::Status s = table.code_page().FromUtf8(text, &v.bytes);
-      if (!s.ok()) throw ToolError(what + ": " + s.message());
+      v.bytes = TextOrThrow(table, stand_in, text, what);
       break;
     }
     case FieldType::kShort: case FieldType::kLong: case FieldType::kAutoInc:
@@ -127,13 +141,16 @@ int RunAppend(const Invocation& inv) {
   for (const std::string& arg : inv.args)
     if (arg.size() > 1 && arg[0] == '-') throw UsageError("unknown option " + arg);
   auto table = OpenTableOrThrow(inv.args[0], inv, true);
+  const paradox::TableInfo& info = table->info();
+  const bool stand_in =
+      inv.code_page == 0 && info.code_page != 0 && info.used_code_page != info.code_page;
   std::vector<paradox::FieldUpdate> values;
   for (size_t i = 1; i < inv.args.size(); ++i) {
     const std::string& a = inv.args[i];
     size_t eq = a.find('=');
     if (eq == std::string::npos || eq == 0) throw UsageError("'" + a + "' must be FIELD=VALUE");
     int field = FieldIndexOrThrow(*table, a.substr(0, eq));
-    values.push_back({field, Encode(*table, table->fields()[field], a.substr(eq + 1))});
+    values.push_back({field, Encode(*table, stand_in, table->fields()[field], a.substr(eq + 1))});
   }
   paradox::Status s = table->AppendRecord(values);
   if (!s.ok()) throw ToolError(s.message());
