@@ -1,6 +1,7 @@
-// The window next to other programs: while it shows a table, readers open
-// and read it; a second writer is refused; a store while a reader has the
-// table open fails with the one "locked" error and keeps the typed text.
+// The window next to other programs: it refuses a table another writer
+// holds; while it shows a table, readers open and read it and a second
+// writer is refused; a store while a reader has the table open fails with
+// the one "locked" error and keeps the typed text.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -27,14 +28,22 @@ std::string EngineMemo(const std::string& path) {
 TEST_F(WindowTest, ReadersShareTheTableTheWindowShows) {
   REQUIRE_COPY(memo, "paradoxdriver/fields/memo.db");
   W().Show();
+  paradox::OpenOptions o;
+  o.writable = true;
+  {
+    // Another writer (another window) has it: refused silently, as ever.
+    std::unique_ptr<paradox::Table> other_window;
+    ASSERT_TRUE(paradox::Table::Open(memo, o, &other_window).ok());
+    ChooseTable(memo);
+    EXPECT_FALSE(W().T->Active());
+    EXPECT_TRUE(errors_.empty());
+  }
   ChooseTable(memo);
   ASSERT_TRUE(W().T->Active());
   const QString shown = W().T->FieldByName(QStringLiteral("MEMO"))->AsString();
   EXPECT_EQ(QString::fromStdString(EngineMemo(memo)), shown);
 
   std::unique_ptr<paradox::Table> second_writer;
-  paradox::OpenOptions o;
-  o.writable = true;
   EXPECT_TRUE(paradox::Table::Open(memo, o, &second_writer).IsLocked());
 
   // A reader holds the table while the window stores: one error, text kept.
