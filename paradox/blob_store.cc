@@ -196,9 +196,8 @@ Status BlobStore::Append(const std::string& data, BlobDescriptor* d) {
   }
   if (off + block.size() > 0xFFFFFFFFull)
     return Status::NotSupported("BLOB file would grow past 4 GiB");
-  s = file_->WriteAt(off, block);
-  if (!s.ok()) return s;
-  size_ = off + block.size();
+  changed_[off] = std::move(block);
+  size_ = off + changed_[off].size();
   if (small) {
     // List the new block's free room so that later values can use it.
     auto list = ParseMbFreeList(header_.data());
@@ -211,18 +210,11 @@ Status BlobStore::Append(const std::string& data, BlobDescriptor* d) {
 }
 
 Status BlobStore::Commit() {
-  Status s;
-  if (changed_.empty()) {
-    // Only data past the old end: the header alone decides whether it exists.
-    s = file_->Sync();
-    if (s.ok()) s = file_->WriteAt(0, header_);
-    if (s.ok()) s = file_->Sync();
-    return s;
-  }
   WriteBatch batch(fs_, db_path_);
   for (const auto& [off, bytes] : changed_) batch.Write(file_, mb_path_, off, bytes);
   batch.Write(file_, mb_path_, 0, header_);
-  s = batch.Commit();
+  Status s = batch.Commit();
+  needs_reopen_ = batch.needs_reopen();
   changed_.clear();
   return s;
 }

@@ -29,7 +29,7 @@ class BlobStore {
 
   // Places `data` (non-empty) as a new value: a slot of a sub-allocated
   // block for small values, a block run for large ones. Returns the
-  // record's descriptor. Nothing is durable before Commit.
+  // record's descriptor. Nothing is written before Commit.
   Status Append(const std::string& data, BlobDescriptor* d);
 
   // Frees the space of a value the records no longer use. Values that do
@@ -37,8 +37,11 @@ class BlobStore {
   Status Free(const BlobDescriptor& d);
 
   // Makes the appended data, the freed space and the header (counter and
-  // free list) durable.
+  // free list) durable, all or nothing: the journal also holds the old
+  // length, so an interrupted commit leaves no partial blocks at the end.
   Status Commit();
+  // True after a failed Commit whose rollback failed too (see WriteBatch).
+  bool needs_reopen() const { return needs_reopen_; }
 
   uint64_t size() const { return size_; }
 
@@ -52,7 +55,9 @@ class BlobStore {
   File* file_;
   uint64_t size_;
   std::string header_;
-  std::map<uint64_t, std::string> changed_;  // offset -> new bytes of existing blocks
+  // offset -> new bytes of blocks, existing ones and those past the old end
+  std::map<uint64_t, std::string> changed_;
+  bool needs_reopen_ = false;
 };
 
 // The field bytes of a BLOB value: leader (copied from the data, after the

@@ -49,6 +49,7 @@ class Checker {
   void Problem(const std::string& where, const std::string& what) {
     problems_->push_back(where + ": " + what);
   }
+  void CheckJournal();
   void CheckHeader();
   void CheckChain();
   void CheckBlobs();
@@ -81,9 +82,7 @@ class Checker {
 
 Status Checker::Run() {
   name_ = BaseName(path_);
-  if (fs_->Exists(JournalPath(path_)))
-    Problem(name_, "an interrupted change left " + BaseName(JournalPath(path_)) +
-                       "; opening the table for writing rolls it back");
+  CheckJournal();
   Status s = OpenParsed(fs_, path_, &db_);
   if (!s.ok()) return s;
   if (!db_.header.is_data_file()) return Status::NotATable(name_ + " is not a table file");
@@ -105,6 +104,23 @@ Status Checker::Run() {
     CheckSecondary();
   }
   return Status::OK();
+}
+
+void Checker::CheckJournal() {
+  const std::string journal = BaseName(JournalPath(path_));
+  JournalReader reader;
+  Status s = reader.Open(fs_, path_);
+  if (!s.ok()) return Problem(journal, s.message());
+  switch (reader.state()) {
+    case JournalReader::State::kNone:
+      return;
+    case JournalReader::State::kUncommitted:
+      return Problem(journal, "an interrupted change left this partly written journal before changing anything; opening the table removes it");
+    case JournalReader::State::kValid:
+      return Problem(journal, "an interrupted change left this journal; opening the table rolls the change back");
+    case JournalReader::State::kInvalid:
+      return Problem(journal, InvalidJournalMessage(path_, reader.problem()));
+  }
 }
 
 void Checker::CheckHeader() {

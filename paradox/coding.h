@@ -22,6 +22,10 @@ inline uint32_t GetU32LE(const char* p) {
          (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
 }
 
+inline uint64_t GetU64LE(const char* p) {
+  return GetU32LE(p) | (uint64_t{GetU32LE(p + 4)} << 32);
+}
+
 inline void PutU8(char* p, uint8_t v) { p[0] = static_cast<char>(v); }
 inline void PutU16LE(char* p, uint16_t v) {
   p[0] = static_cast<char>(v & 0xFF);
@@ -30,6 +34,9 @@ inline void PutU16LE(char* p, uint16_t v) {
 inline void PutS16LE(char* p, int16_t v) { PutU16LE(p, static_cast<uint16_t>(v)); }
 inline void PutU32LE(char* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+inline void PutU64LE(char* p, uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
 // Big-endian, unsigned, n <= 8 bytes.

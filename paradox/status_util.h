@@ -14,4 +14,7 @@ Status Annotate(const Status& s, const std::string& prefix);
 // The last component of a path, for messages.
 std::string BaseName(const std::string& path);
 
+// The folder part of a path ("." when there is none).
+std::string DirName(const std::string& path);
+
 }  // namespace paradox

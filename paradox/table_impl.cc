@@ -54,11 +54,12 @@ Status TableImpl::Open(FileSystem* fs, const std::string& path, const OpenOption
   if (fs->Exists(JournalPath(path))) {
     std::unique_ptr<FileLock> recovery_lock;
     s = fs->Lock(path, LockKind::kExclusive, &recovery_lock);
-    if (s.ok()) {
-      bool recovered = false;
-      s = RecoverInterruptedWrite(fs, path, &recovered);
-    }
+    JournalOutcome outcome;
+    if (s.ok()) s = RecoverInterruptedWrite(fs, path, &outcome);
     if (!s.ok()) return LockedOr(s, path);
+    // Not ours to apply or remove: the table is read as it is, not changed.
+    if (outcome.state == JournalReader::State::kInvalid)
+      t->refused_ = Status::Corruption(InvalidJournalMessage(path, outcome.problem));
   }
   // One writer at a time; readers share the data lock, which keeps every
   // change out while they have the table open. A writer reads without it:

@@ -75,6 +75,11 @@ class TableImpl : public Table {
   // opened on first need; sets `*appended` (when given) if any value was.
   Status PlaceBlobValues(const std::vector<std::pair<int, const std::string*>>& blobs,
                          std::unique_ptr<BlobStore>* store, std::string* record, bool* appended);
+  // After a failed change that could not be undone (its journal is still
+  // needed) every later change is refused, with the first error, until the
+  // table is reopened; so is every change while an invalid journal lies
+  // next to the table.
+  void RefuseWrites(const Status& first);
   // Commits `batch`; on success the table takes `header` (with `raw` as its
   // bytes), `size` and `chain` as its state, on failure it re-reads the files.
   Status CommitAndAdopt(WriteBatch* batch, TableHeader header, std::string raw, uint64_t size,
@@ -85,6 +90,7 @@ class TableImpl : public Table {
   std::string mb_path_;
   OpenOptions options_;
   bool writable_ = false;
+  Status refused_;  // see RefuseWrites
 
   std::unique_ptr<File> db_file_;
   uint64_t db_size_ = 0;

@@ -32,7 +32,8 @@ namespace paradox {
 
 namespace {
 
-Status WriteRefusal(bool writable, const TableHeader& h) {
+Status WriteRefusal(const Status& refused, bool writable, const TableHeader& h) {
+  if (!refused.ok()) return refused;
   if (h.encrypted()) return Status::Encrypted("The table is encrypted and cannot be changed");
   if (!writable || h.write_protected != 0)
     return Status::ReadOnly("Cannot modify a read-only dataset");
@@ -262,10 +263,16 @@ Status TableImpl::PlaceBlobValues(const std::vector<std::pair<int, const std::st
   return Status::OK();
 }
 
+void TableImpl::RefuseWrites(const Status& first) {
+  if (refused_.ok())
+    refused_ = Annotate(first, "Changes are refused until the table is reopened, which undoes an unfinished change. First error: ");
+}
+
 Status TableImpl::CommitAndAdopt(WriteBatch* batch, TableHeader nh, std::string raw,
                                  uint64_t new_size, std::vector<BlockEntry> chain) {
   Status s = batch->Commit();
   if (!s.ok()) {
+    if (batch->needs_reopen()) RefuseWrites(s);
     Reload();
     return s;
   }
@@ -280,7 +287,7 @@ Status TableImpl::CommitAndAdopt(WriteBatch* batch, TableHeader nh, std::string 
 // ---------------------------------------------------------------------------
 
 Status TableImpl::UpdateRecord(uint64_t index, const std::vector<FieldUpdate>& updates) {
-  Status s = WriteRefusal(writable_, header_);
+  Status s = WriteRefusal(refused_, writable_, header_);
   if (!s.ok()) return s;
   std::unique_ptr<FileLock> write_lock;
   s = LockForWrite(&write_lock);
@@ -347,6 +354,7 @@ Status TableImpl::UpdateRecord(uint64_t index, const std::vector<FieldUpdate>& u
   if (mb_grew) {
     s = store->Commit();
     if (!s.ok()) {
+      if (store->needs_reopen()) RefuseWrites(s);
       OpenBlobFile();
       return s;
     }
@@ -361,26 +369,34 @@ Status TableImpl::UpdateRecord(uint64_t index, const std::vector<FieldUpdate>& u
   s = db_file_->WriteAt(at, updated);
   if (s.ok()) s = db_file_->Sync();
   if (!s.ok()) {
+    // The record may be half-written: the old one goes back, or nothing
+    // more is written.
+    Status undo = db_file_->WriteAt(at, record);
+    if (undo.ok()) undo = db_file_->Sync();
+    if (!undo.ok()) RefuseWrites(s);
     if (mb_grew) OpenBlobFile();
     return s;
   }
 
-  // 3. The old values' space.
+  // 3. The old values' space. The change stands whatever happens here: at
+  // worst that space stays unfreed.
   if (store) {
+    Status freed;
     for (const BlobDescriptor& d : old_values) {
-      s = store->Free(d);
-      if (!s.ok()) break;
+      freed = store->Free(d);
+      if (!freed.ok()) break;
     }
-    if (s.ok() && frees) s = store->Commit();
+    if (freed.ok() && frees) freed = store->Commit();
+    if (!freed.ok() && store->needs_reopen()) RefuseWrites(freed);
   }
   if (mb_grew || frees) OpenBlobFile();
-  return s;
+  return Status::OK();
 }
 
 // ---------------------------------------------------------------------------
 
 Status TableImpl::DeleteRecord(uint64_t index) {
-  Status s = WriteRefusal(writable_, header_);
+  Status s = WriteRefusal(refused_, writable_, header_);
   if (!s.ok()) return s;
   std::unique_ptr<FileLock> write_lock;
   s = LockForWrite(&write_lock);
@@ -507,7 +523,7 @@ Status TableImpl::DeleteRecord(uint64_t index) {
 // ---------------------------------------------------------------------------
 
 Status TableImpl::AppendRecord(const std::vector<FieldUpdate>& values) {
-  Status s = WriteRefusal(writable_, header_);
+  Status s = WriteRefusal(refused_, writable_, header_);
   if (!s.ok()) return s;
   std::unique_ptr<FileLock> write_lock;
   s = LockForWrite(&write_lock);
@@ -588,6 +604,7 @@ Status TableImpl::AppendRecord(const std::vector<FieldUpdate>& values) {
   if (!s.ok()) return s;
   if (mb_grew) {
     s = store->Commit();
+    if (!s.ok() && store->needs_reopen()) RefuseWrites(s);
     OpenBlobFile();
     if (!s.ok()) return s;
   }

@@ -4,95 +4,20 @@
 #include <map>
 #include <memory>
 
-#include "paradox/coding.h"
+#include "paradox/status_util.h"
 
 namespace paradox {
 
 namespace {
 
-constexpr char kMagic[] = "LVJ1";
-constexpr char kTrailer[] = "END!";
-
-uint64_t Fnv1a(const std::string& s, size_t n) {
-  uint64_t h = 1469598103934665603ull;
-  for (size_t i = 0; i < n; ++i) {
-    h ^= static_cast<uint8_t>(s[i]);
-    h *= 1099511628211ull;
-  }
-  return h;
-}
-
-void PutU64(std::string* out, uint64_t v) {
-  for (int i = 0; i < 8; ++i) out->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-void PutU32(std::string* out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-uint64_t GetU64(const char* p) {
-  return GetU32LE(p) | (uint64_t{GetU32LE(p + 4)} << 32);
-}
-
-std::string DirOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-std::string BaseOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-struct Range {
-  uint64_t offset;
-  std::string bytes;
-};
-struct FileRecord {
-  std::string name;
-  uint64_t size;
-  std::vector<Range> ranges;
-};
-
-// Parses a complete journal; false when it is torn or not ours.
-bool ParseJournal(const std::string& j, std::vector<FileRecord>* files) {
-  if (j.size() < 4 + 4 + 8 + 4 || j.compare(0, 4, kMagic) != 0) return false;
-  if (j.compare(j.size() - 4, 4, kTrailer) != 0) return false;
-  const size_t body = j.size() - 12;
-  if (GetU64(j.data() + body) != Fnv1a(j, body)) return false;
-  size_t at = 4;
-  auto need = [&](size_t n) { return at + n <= body; };
-  if (!need(4)) return false;
-  uint32_t nfiles = GetU32LE(j.data() + at);
-  at += 4;
-  for (uint32_t f = 0; f < nfiles; ++f) {
-    FileRecord rec;
-    if (!need(2)) return false;
-    uint16_t len = GetU16LE(j.data() + at);
-    at += 2;
-    if (!need(len + 12)) return false;
-    rec.name = j.substr(at, len);
-    at += len;
-    rec.size = GetU64(j.data() + at);
-    at += 8;
-    uint32_t nranges = GetU32LE(j.data() + at);
-    at += 4;
-    for (uint32_t r = 0; r < nranges; ++r) {
-      if (!need(12)) return false;
-      Range range;
-      range.offset = GetU64(j.data() + at);
-      uint32_t n = GetU32LE(j.data() + at + 8);
-      at += 12;
-      if (!need(n)) return false;
-      range.bytes = j.substr(at, n);
-      at += n;
-      rec.ranges.push_back(std::move(range));
-    }
-    files->push_back(std::move(rec));
-  }
-  return at == body;
+std::string TableName(const std::string& db_path) {
+  std::string name = BaseName(db_path);
+  const size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos) name.resize(dot);
+  return name;
 }
 
 }  // namespace
-
-std::string JournalPath(const std::string& db_path) { return db_path + "-journal"; }
 
 WriteBatch::WriteBatch(FileSystem* fs, std::string db_path)
     : fs_(fs), db_path_(std::move(db_path)) {}
@@ -106,67 +31,67 @@ void WriteBatch::Resize(File* file, const std::string& path, uint64_t size) {
 }
 
 Status WriteBatch::BuildJournal(std::string* out) const {
-  std::vector<std::string> order;
-  std::map<std::string, FileRecord> files;
+  std::vector<JournalImage> images;
+  std::map<std::string, size_t> index;  // path -> image
   for (const Op& op : ops_) {
-    auto it = files.find(op.path);
-    if (it == files.end()) {
-      FileRecord rec;
-      rec.name = BaseOf(op.path);
-      Status s = op.file->Size(&rec.size);
+    auto it = index.find(op.path);
+    if (it == index.end()) {
+      JournalImage image;
+      image.name = BaseName(op.path);
+      Status s = op.file->Size(&image.size);
       if (!s.ok()) return s;
-      it = files.emplace(op.path, std::move(rec)).first;
-      order.push_back(op.path);
+      it = index.emplace(op.path, images.size()).first;
+      images.push_back(std::move(image));
     }
-    FileRecord& rec = it->second;
-    uint64_t from = op.offset;
-    uint64_t to = op.resize ? rec.size : op.offset + op.data.size();
-    to = std::min(to, rec.size);
+    JournalImage& image = images[it->second];
+    // Only bytes inside the original length are kept: whatever lies past
+    // it goes when the file is cut back to that length.
+    const uint64_t from = op.offset;
+    const uint64_t to = std::min(op.resize ? image.size : op.offset + op.data.size(), image.size);
     if (from >= to) continue;
-    Range r;
+    JournalImage::Range r;
     r.offset = from;
     r.bytes.resize(to - from);
     Status s = op.file->ReadAt(from, r.bytes.size(), r.bytes.data());
     if (!s.ok()) return s;
-    rec.ranges.push_back(std::move(r));
+    image.ranges.push_back(std::move(r));
   }
-  std::string j(kMagic, 4);
-  PutU32(&j, static_cast<uint32_t>(order.size()));
-  for (const auto& path : order) {
-    const FileRecord& rec = files[path];
-    j.push_back(static_cast<char>(rec.name.size() & 0xFF));
-    j.push_back(static_cast<char>(rec.name.size() >> 8));
-    j += rec.name;
-    PutU64(&j, rec.size);
-    PutU32(&j, static_cast<uint32_t>(rec.ranges.size()));
-    for (const Range& r : rec.ranges) {
-      PutU64(&j, r.offset);
-      PutU32(&j, static_cast<uint32_t>(r.bytes.size()));
-      j += r.bytes;
-    }
-  }
-  PutU64(&j, Fnv1a(j, j.size()));
-  j += kTrailer;
-  *out = std::move(j);
+  *out = EncodeJournal(images);
   return Status::OK();
+}
+
+Status WriteBatch::WriteJournal(const std::string& jpath, const std::string& journal) {
+  std::unique_ptr<File> jf;
+  Status s = fs_->Open(jpath, OpenMode::kCreate, &jf);
+  if (!s.ok()) return s;
+  // Without its mark the journal is ignored; the mark goes on only once the
+  // rest is durable, so a journal that has it is complete.
+  std::string unmarked = journal;
+  std::fill_n(unmarked.begin(), journal::kMagicSize, '\0');
+  s = jf->WriteAt(0, unmarked);
+  if (s.ok()) s = jf->Sync();
+  if (s.ok()) s = jf->WriteAt(0, std::string_view(journal).substr(0, journal::kMagicSize));
+  if (s.ok()) s = jf->Sync();
+  if (s.ok()) s = fs_->SyncDir(DirName(jpath));
+  return s;
 }
 
 Status WriteBatch::Commit() {
   if (ops_.empty()) return Status::OK();
+  const std::string jpath = JournalPath(db_path_);
+  if (fs_->Exists(jpath)) {
+    // Overwriting it could destroy the only way back from an earlier change.
+    needs_reopen_ = true;
+    return Status::IOError(BaseName(jpath) + " of an unfinished change is still there; reopen the table to undo that change first");
+  }
   std::string journal;
   Status s = BuildJournal(&journal);
   if (!s.ok()) return s;
-  const std::string jpath = JournalPath(db_path_);
-  {
-    std::unique_ptr<File> jf;
-    s = fs_->Open(jpath, OpenMode::kCreate, &jf);
-    if (s.ok()) s = jf->WriteAt(0, journal);
-    if (s.ok()) s = jf->Sync();
-    if (s.ok()) s = fs_->SyncDir(DirOf(jpath));
-    if (!s.ok()) {
-      fs_->Remove(jpath);
-      return s;
-    }
+  s = WriteJournal(jpath, journal);
+  if (!s.ok()) {
+    // No table file was touched yet.
+    if (fs_->Exists(jpath) && !fs_->Remove(jpath).ok()) needs_reopen_ = true;
+    return s;
   }
   std::vector<File*> touched;
   for (const Op& op : ops_) {
@@ -179,54 +104,64 @@ Status WriteBatch::Commit() {
     if (!s.ok()) break;
     s = f->Sync();
   }
-  if (!s.ok()) {
-    // Put back what we can now; the journal stays for the next open if not.
-    bool recovered = false;
-    RecoverInterruptedWrite(fs_, db_path_, &recovered);
-    return s;
+  if (s.ok()) {
+    s = fs_->Remove(jpath);
+    if (s.ok()) s = fs_->SyncDir(DirName(jpath));
+    if (s.ok()) return s;
   }
-  s = fs_->Remove(jpath);
-  if (s.ok()) s = fs_->SyncDir(DirOf(jpath));
+  // Put the original bytes back now; if that fails too, the journal stays
+  // for the next open.
+  JournalOutcome outcome;
+  Status undo = RecoverInterruptedWrite(fs_, db_path_, &outcome);
+  if (!undo.ok() || fs_->Exists(jpath)) needs_reopen_ = true;
   return s;
 }
 
-Status RecoverInterruptedWrite(FileSystem* fs, const std::string& db_path, bool* recovered) {
-  *recovered = false;
+std::string InvalidJournalMessage(const std::string& db_path, const std::string& problem) {
+  return BaseName(JournalPath(db_path)) + " is not a valid journal of table " + TableName(db_path) +
+         " (" + problem + "); it was not applied and is left in place";
+}
+
+Status RecoverInterruptedWrite(FileSystem* fs, const std::string& db_path, JournalOutcome* outcome) {
+  *outcome = JournalOutcome();
   const std::string jpath = JournalPath(db_path);
-  if (!fs->Exists(jpath)) return Status::OK();
-  std::string j;
-  {
-    std::unique_ptr<File> jf;
-    Status s = fs->Open(jpath, OpenMode::kRead, &jf);
-    if (!s.ok()) return s;
-    uint64_t size = 0;
-    s = jf->Size(&size);
-    if (!s.ok()) return s;
-    j.resize(size);
-    if (size > 0) s = jf->ReadAt(0, size, j.data());
+  JournalReader reader;
+  Status s = reader.Open(fs, db_path);
+  if (!s.ok()) return s;
+  outcome->state = reader.state();
+  switch (reader.state()) {
+    case JournalReader::State::kNone:
+      return Status::OK();
+    case JournalReader::State::kInvalid:
+      outcome->problem = reader.problem();
+      return Status::OK();
+    case JournalReader::State::kUncommitted:
+      // Cut short before its mark: no table file was changed after it.
+      if (!fs->CanWrite(jpath)) return Status::OK();
+      s = fs->Remove(jpath);
+      if (s.ok()) s = fs->SyncDir(DirName(jpath));
+      return s;
+    case JournalReader::State::kValid:
+      break;
+  }
+  const std::string dir = DirName(db_path);
+  bool can_write = fs->CanWrite(jpath);
+  for (const auto& image : reader.images()) can_write = can_write && fs->CanWrite(dir + "/" + image.name);
+  if (!can_write)
+    return Status::ReadOnly("An interrupted change to table " + TableName(db_path) +
+                            " must be undone before the table can be read, which needs write access to its folder and files (" +
+                            BaseName(jpath) + ")");
+  for (const auto& image : reader.images()) {
+    std::unique_ptr<File> f;
+    s = fs->Open(dir + "/" + image.name, OpenMode::kReadWrite, &f);
+    for (size_t i = 0; s.ok() && i < image.ranges.size(); ++i) s = reader.CopyRange(image.ranges[i], f.get());
+    if (s.ok()) s = f->Truncate(image.size);
+    if (s.ok()) s = f->Sync();
     if (!s.ok()) return s;
   }
-  std::vector<FileRecord> files;
-  if (ParseJournal(j, &files)) {
-    // A complete journal: the batch may have been partly applied.
-    const std::string dir = DirOf(db_path);
-    for (const FileRecord& rec : files) {
-      std::unique_ptr<File> f;
-      Status s = fs->Open(dir + "/" + rec.name, OpenMode::kReadWrite, &f);
-      if (!s.ok()) return s;
-      for (const Range& r : rec.ranges) {
-        s = f->WriteAt(r.offset, r.bytes);
-        if (!s.ok()) return s;
-      }
-      s = f->Truncate(rec.size);
-      if (s.ok()) s = f->Sync();
-      if (!s.ok()) return s;
-    }
-    *recovered = true;
-  }
-  // A torn journal was never followed by writes to the table.
-  Status s = fs->Remove(jpath);
-  if (s.ok()) s = fs->SyncDir(DirOf(jpath));
+  outcome->rolled_back = true;
+  s = fs->Remove(jpath);
+  if (s.ok()) s = fs->SyncDir(DirName(jpath));
   return s;
 }
 

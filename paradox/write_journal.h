@@ -1,10 +1,12 @@
-// All-or-nothing changes across a table's files (.DB, .PX, .Xnn, .Ynn).
+// All-or-nothing changes across a table's files (.DB, .MB, .PX, .Xnn, .Ynn).
 //
 // Before the first byte of a batch is written, the original bytes of every
-// range it overwrites and the original file sizes go into a journal next to
-// the .DB, which is synced. Then the writes are applied and synced, and the
-// journal is removed. A journal found later means an interrupted batch: the
-// next open rolls the files back to their state before it.
+// range it overwrites and the original file lengths go into a journal next
+// to the .DB; the journal is synced, then its mark is written and synced.
+// Then the writes are applied and synced, and the journal is removed. A
+// journal found later means an interrupted batch: the next open puts the
+// original bytes back and cuts every file to its original length (which
+// also takes back whatever the batch appended).
 #pragma once
 
 #include <cstdint>
@@ -12,12 +14,11 @@
 #include <vector>
 
 #include "paradox/file.h"
+#include "paradox/journal_format.h"
+#include "paradox/journal_reader.h"
 #include "paradox/status.h"
 
 namespace paradox {
-
-// "NAME.DB" -> "NAME.DB-journal" in the same folder.
-std::string JournalPath(const std::string& db_path);
 
 class WriteBatch {
  public:
@@ -29,7 +30,12 @@ class WriteBatch {
   void Resize(File* file, const std::string& path, uint64_t size);
   bool empty() const { return ops_.empty(); }
 
+  // On failure the files are rolled back at once when possible.
   Status Commit();
+  // True after a failed Commit that left its journal behind (its rollback
+  // failed too): the files may be half-changed and only the journal can
+  // undo that, so nothing may write to the table before it is reopened.
+  bool needs_reopen() const { return needs_reopen_; }
 
  private:
   struct Op {
@@ -40,14 +46,29 @@ class WriteBatch {
     std::string data;
   };
   Status BuildJournal(std::string* out) const;
+  Status WriteJournal(const std::string& jpath, const std::string& journal);
 
   FileSystem* fs_;
   std::string db_path_;
   std::vector<Op> ops_;
+  bool needs_reopen_ = false;
 };
 
-// Rolls back an interrupted batch if its journal is complete, and removes
-// the journal. `*recovered` tells whether anything was rolled back.
-Status RecoverInterruptedWrite(FileSystem* fs, const std::string& db_path, bool* recovered);
+// What an open found next to the table.
+struct JournalOutcome {
+  JournalReader::State state = JournalReader::State::kNone;
+  std::string problem;  // why a journal is invalid
+  bool rolled_back = false;
+};
+
+// Deals with a journal left next to the table `db_path`: a valid one is
+// applied (the files rolled back) and removed, a partly written one is
+// removed, an invalid one is left alone and reported in `*outcome`. A valid
+// journal that cannot be applied for lack of write access is ReadOnly, and
+// nothing is written.
+Status RecoverInterruptedWrite(FileSystem* fs, const std::string& db_path, JournalOutcome* outcome);
+
+// The message for a table whose journal is invalid.
+std::string InvalidJournalMessage(const std::string& db_path, const std::string& problem);
 
 }  // namespace paradox

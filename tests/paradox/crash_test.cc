@@ -1,9 +1,16 @@
 // Power cuts during writes: the change is stopped after every possible
-// number of file changes; the table must then open, pass the check and hold
-// either the old values or the new ones.
+// number of file changes (the cut write leaving part of its bytes), or the
+// writing process is killed at random moments; the table must then open,
+// pass the check and hold either the old values or the new ones.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <functional>
+#include <random>
 
 #include "paradox/table_impl.h"
 #include "tests/support/fault_injection_fs.h"
@@ -61,6 +68,11 @@ const Scenario kScenarios[] = {
      }},
     {"Append", "paradoxdriver/fields/memo.db",
      [](paradox::Table& t) { return t.AppendRecord({{1, std::string(3000, 'c')}}); }},
+    // Runs of many blocks at the end of the .MB, whose writes can tear.
+    {"MemoGrowsMbByManyBlocks", "paradoxdriver/fields/memo.db",
+     [](paradox::Table& t) { return t.UpdateRecord(1, {{1, std::string(100000, 'g')}}); }},
+    {"AppendGrowsMbByManyBlocks", "paradoxdriver/fields/memo.db",
+     [](paradox::Table& t) { return t.AppendRecord({{1, std::string(60000, 'h')}}); }},
 };
 
 class PowerCut : public testing::TestWithParam<Scenario> {};
@@ -98,6 +110,7 @@ TEST_P(PowerCut, LeavesOldOrNewValuesAndAValidTable) {
     testing_support::TempDir dir;
     std::string path = testing_support::CopyTable(src, dir.path());
     testing_support::FaultInjectionFileSystem fs(budget);
+    bool reported_ok = false;
     {
       std::unique_ptr<paradox::TableImpl> t;
       paradox::OpenOptions o;
@@ -105,7 +118,9 @@ TEST_P(PowerCut, LeavesOldOrNewValuesAndAValidTable) {
       ASSERT_TRUE(paradox::TableImpl::Open(&fs, path, o, &t).ok());
       paradox::Status s = sc.change(*t);
       completed = !fs.cut();
-      EXPECT_EQ(s.ok(), completed) << s.message();
+      if (completed) EXPECT_TRUE(s.ok()) << s.message();
+      // A change that reports success must be there after the cut too.
+      reported_ok = s.ok();
     }
     // Power back on: open as the next program would, then look.
     {
@@ -116,7 +131,7 @@ TEST_P(PowerCut, LeavesOldOrNewValuesAndAValidTable) {
     }
     EXPECT_EQ(CheckProblems(path), std::vector<std::string>());
     TableValues now = ReadAllValues(path);
-    if (completed) EXPECT_EQ(now, after);
+    if (reported_ok) EXPECT_EQ(now, after);
     else EXPECT_TRUE(now == before || now == after);
   }
   EXPECT_TRUE(completed);
@@ -124,5 +139,85 @@ TEST_P(PowerCut, LeavesOldOrNewValuesAndAValidTable) {
 
 INSTANTIATE_TEST_SUITE_P(Changes, PowerCut, testing::ValuesIn(kScenarios),
                          [](const testing::TestParamInfo<Scenario>& i) { return i.param.name; });
+
+// A value that names itself: "value N:" and a fill whose length and letter
+// follow from N, from 3 KB to about 1 MB (block runs at the end of the .MB).
+std::string KillValue(uint64_t n) {
+  std::string head = "value " + std::to_string(n) + ":";
+  return head + std::string(3000 + (n * 7919) % 1000000, static_cast<char>('a' + n % 26));
+}
+
+// The N of a value made by KillValue, or 0 when it is not one.
+uint64_t KillValueNumber(const std::string& v) {
+  if (v.rfind("value ", 0) != 0) return 0;
+  const uint64_t n = std::strtoull(v.c_str() + 6, nullptr, 10);
+  return n != 0 && KillValue(n) == v ? n : 0;
+}
+
+// A child process replaces and appends large BLOB values until it is killed
+// with SIGKILL at a random moment; every kill must leave a table that opens,
+// passes the check and holds only whole values, record 0 holding the last
+// value written before the kill or the one being written. In every other
+// run the child may not grow a file past a random limit (RLIMIT_FSIZE), as
+// on a disk that fills up: a write crossing it is cut short.
+TEST(ProcessKill, GrowingTheMbLeavesWholeValuesAndAValidTable) {
+  REQUIRE_SAMPLE(sample, "paradoxdriver/fields/memo.db");
+  testing_support::TempDir dir;
+  const std::string path = testing_support::CopyTable(sample, dir.path());
+  {
+    std::unique_ptr<paradox::Table> t;
+    paradox::OpenOptions o;
+    o.writable = true;
+    ASSERT_TRUE(paradox::Table::Open(path, o, &t).ok());
+    ASSERT_TRUE(t->UpdateRecord(0, {{1, KillValue(1)}}).ok());
+  }
+  const std::string mb = path.substr(0, path.size() - 2) + "mb";
+  std::mt19937 rng(20261215);
+  uint64_t last = 1;
+  constexpr int kRuns = 25;
+  for (int run = 1; run <= kRuns; ++run) {
+    SCOPED_TRACE("kill " + std::to_string(run));
+    const uint64_t first = uint64_t(run) * 1000000;
+    // Every other run, a limit the child soon reaches.
+    const rlim_t limit = run % 2 ? RLIM_INFINITY
+                                 : testing_support::ReadFileBytes(mb).size() +
+                                       std::uniform_int_distribution<rlim_t>(0, 600000)(rng);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit rl = {limit, limit};
+      setrlimit(RLIMIT_FSIZE, &rl);
+      std::unique_ptr<paradox::Table> t;
+      paradox::OpenOptions o;
+      o.writable = true;
+      if (!paradox::Table::Open(path, o, &t).ok()) _exit(2);
+      for (uint64_t n = first;; ++n) {
+        // Failures (the file size limit) are expected; the next write tries again.
+        (void)(n % 4 == 0 ? t->AppendRecord({{1, KillValue(n)}})
+                          : t->UpdateRecord(0, {{1, KillValue(n)}}));
+      }
+    }
+    usleep(std::uniform_int_distribution<int>(0, 150000)(rng));
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself with " << WEXITSTATUS(status);
+    {
+      std::unique_ptr<paradox::Table> t;
+      paradox::OpenOptions o;
+      o.writable = true;
+      ASSERT_TRUE(paradox::Table::Open(path, o, &t).ok());
+    }
+    ASSERT_EQ(CheckProblems(path), std::vector<std::string>());
+    const TableValues now = ReadAllValues(path);
+    ASSERT_FALSE(now.empty());
+    for (size_t r = 0; r < now.size(); ++r)
+      if (r == 0 || r >= 2) ASSERT_NE(KillValueNumber(now[r][1]), 0u) << "record " << r;
+    const uint64_t n = KillValueNumber(now[0][1]);
+    EXPECT_TRUE(n == last || n >= first) << n;
+    last = n;
+  }
+}
 
 }  // namespace

@@ -1,0 +1,64 @@
+#include "paradox/journal_format.h"
+
+#include <cctype>
+
+#include "paradox/coding.h"
+#include "paradox/status_util.h"
+
+namespace paradox {
+
+namespace {
+
+void Append(std::string* out, uint64_t v, int bytes) {
+  char b[8];
+  PutU64LE(b, v);
+  out->append(b, bytes);
+}
+
+std::string Upper(std::string_view s) {
+  std::string u(s);
+  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return u;
+}
+
+bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+}  // namespace
+
+std::string JournalPath(const std::string& db_path) { return db_path + "-journal"; }
+
+std::string EncodeJournal(const std::vector<JournalImage>& files) {
+  std::string j(journal::kMagic, journal::kMagicSize);
+  Append(&j, files.size(), 4);
+  for (const JournalImage& f : files) {
+    Append(&j, f.name.size(), 2);
+    j += f.name;
+    Append(&j, f.size, 8);
+    Append(&j, f.ranges.size(), 4);
+    for (const JournalImage::Range& r : f.ranges) {
+      Append(&j, r.offset, 8);
+      Append(&j, r.bytes.size(), 4);
+      j += r.bytes;
+    }
+  }
+  JournalChecksum sum;
+  sum.Update(j);
+  Append(&j, sum.value(), 8);
+  j += journal::kTrailer;
+  return j;
+}
+
+bool IsTableFileName(const std::string& db_path, std::string_view name) {
+  std::string stem = BaseName(db_path);
+  const size_t dot = stem.find_last_of('.');
+  if (dot != std::string::npos) stem.resize(dot);
+  if (stem.empty() || name.size() <= stem.size() + 1 || name[stem.size()] != '.') return false;
+  if (Upper(name.substr(0, stem.size())) != Upper(stem)) return false;
+  const std::string ext = Upper(name.substr(stem.size() + 1));
+  if (ext == "DB" || ext == "MB" || ext == "PX") return true;
+  if (ext.size() != 3 || (ext[0] != 'X' && ext[0] != 'Y')) return false;
+  if (ext[1] == 'G') return std::isdigit(static_cast<unsigned char>(ext[2])) != 0;
+  return IsHex(ext[1]) && IsHex(ext[2]);
+}
+
+}  // namespace paradox

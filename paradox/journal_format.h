@@ -1,0 +1,65 @@
+// The layout of a table's write journal, NAME.DB-journal (FORMAT.md has the
+// byte table). The writer builds it here; journal_reader.* checks it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace paradox {
+
+namespace journal {
+
+constexpr char kMagic[] = "LVJ1";
+constexpr char kTrailer[] = "END!";
+constexpr size_t kMagicSize = 4;
+constexpr size_t kTailSize = 8 + 4;  // checksum, trailer
+// Limits no real change comes near; past them a journal is not ours.
+constexpr uint32_t kMaxFiles = 1024;
+constexpr uint32_t kMaxRanges = 1u << 16;  // in the whole journal
+constexpr uint16_t kMaxNameLength = 255;
+constexpr uint64_t kMaxFileSize = 0xFFFFFFFFull;  // no table file reaches 4 GiB
+
+}  // namespace journal
+
+// 64-bit FNV-1a, fed in pieces.
+class JournalChecksum {
+ public:
+  void Update(std::string_view bytes) {
+    for (char c : bytes) {
+      h_ ^= static_cast<uint8_t>(c);
+      h_ *= 1099511628211ull;
+    }
+  }
+  uint64_t value() const { return h_; }
+
+ private:
+  uint64_t h_ = 1469598103934665603ull;
+};
+
+// The original bytes of one file of the table.
+struct JournalImage {
+  std::string name;  // file name only, e.g. "CUSTOMER.PX"
+  uint64_t size = 0;  // the file's length before the change
+  struct Range {
+    uint64_t offset = 0;
+    std::string bytes;
+  };
+  std::vector<Range> ranges;
+};
+
+// "NAME.DB" -> "NAME.DB-journal" in the same folder.
+std::string JournalPath(const std::string& db_path);
+
+// The complete journal, magic included.
+std::string EncodeJournal(const std::vector<JournalImage>& files);
+
+// True when `name` (a bare file name) is one of the files of the table
+// `db_path` may own: the same stem in any letter case with the extension
+// DB, MB, PX, Xnn, Ynn (nn two hex digits), XGn or YGn. Nothing else may be
+// named by its journal.
+bool IsTableFileName(const std::string& db_path, std::string_view name);
+
+}  // namespace paradox
