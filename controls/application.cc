@@ -35,9 +35,10 @@ QString TApplication::ErrorText(const QString& message) {
   return message;
 }
 
-bool TApplication::Confirm(const QString& question) {
-  if (ConfirmHook) return ConfirmHook(question);
+bool TApplication::Confirm(const QString& question, const QString& informative) {
+  if (ConfirmHook) return ConfirmHook(question, informative);
   QMessageBox box(QMessageBox::Question, Title, question, QMessageBox::Ok | QMessageBox::Cancel);
+  box.setInformativeText(informative);
   box.setDefaultButton(QMessageBox::Ok);
   return box.exec() == QMessageBox::Ok;
 }

@@ -36,12 +36,13 @@ class TApplication : public QObject {
   // digits); a final period, closing parenthesis or exclamation mark stays.
   static QString ErrorText(const QString& message);
 
-  // OK/Cancel question with the application title; true on OK.
-  bool Confirm(const QString& question);
+  // OK/Cancel question with the application title; true on OK. The
+  // informative text, when given, shows under the question.
+  bool Confirm(const QString& question, const QString& informative = QString());
 
   // Test seams. When set, they replace the modal boxes and choosers.
   std::function<void(const QString& title, const QString& text)> ErrorBoxHook;
-  std::function<bool(const QString& question)> ConfirmHook;
+  std::function<bool(const QString& question, const QString& informative)> ConfirmHook;
   // Returns the file the user would confirm, or an empty string to cancel.
   std::function<QString(TOpenDialog& dialog)> ChooseFileHook;
 };

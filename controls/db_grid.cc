@@ -3,15 +3,18 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <utility>
 
 #include "controls/application.h"
 #include "controls/db_grid_delegate.h"
+#include "controls/db_grid_header.h"
 #include "controls/db_grid_model.h"
 #include "controls/event.h"
 #include "dataaccess/data_source.h"
 #include "dataaccess/table.h"
 
 TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent) {
+  setHorizontalHeader(new DBGridHeader(this));
   model_ = new DBGridModel(this);
   setModel(model_);
   setItemDelegate(new DBGridDelegate(this));
@@ -40,9 +43,23 @@ void TDBGrid::SetDataSource(TDataSource* source) {
   if (source_) {
     connect(source_, &TDataSource::ActiveChanged, this, [this] { RebuildColumns(); });
     connect(source_, &TDataSource::RecordChanged, this, [this] { SyncCurrentRow(); });
+    // Rows move one by one, so the current column stays where it was.
+    connect(source_, &TDataSource::RecordRemoved, this, [this](int recno) {
+      syncing_ = true;
+      model_->RowRemoved(recno);
+      syncing_ = false;
+    });
+    connect(source_, &TDataSource::RecordInserted, this, [this](int recno) {
+      syncing_ = true;
+      model_->RowInserted(recno);
+      syncing_ = false;
+    });
     connect(source_, &TDataSource::RecordsChanged, this, [this] {
-      model_->BeginReset();
-      model_->EndReset();
+      TTable* table = source_->DataSet();
+      if (table && model_->rowCount() != table->RecordCount()) {
+        model_->BeginReset();
+        model_->EndReset();
+      }
       SyncCurrentRow();
     });
     connect(source_, &TDataSource::DataChanged, this, [this] {
@@ -86,6 +103,7 @@ void TDBGrid::RebuildColumns() {
   }
   model_->EndReset();
   indicator_row_ = -1;
+  column_ = 0;
   SyncCurrentRow();
 }
 
@@ -96,25 +114,41 @@ void TDBGrid::SyncCurrentRow() {
   model_->IndicatorChanged(indicator_row_);
   indicator_row_ = row;
   model_->IndicatorChanged(row);
-  if (row < 0 || columns_.empty() || currentIndex().row() == row) return;
-  const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+  const int column = SelectedIndex();
+  if (row < 0 || columns_.empty() || currentIndex() == model_->index(row, column)) return;
   syncing_ = true;
   setCurrentIndex(model_->index(row, column));
   syncing_ = false;
 }
 
+bool TDBGrid::MoveToRow(int row) {
+  TTable* table = source_ ? source_->DataSet() : nullptr;
+  if (!table || !table->Active()) return false;
+  if (row == table->RecNo()) return true;
+  RaiseEvent([&] { table->MoveTo(row); });
+  return table->RecNo() == row;
+}
+
 void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QTableView::currentChanged(current, previous);
+  if (current.isValid()) column_ = current.column();
   if (syncing_ || !current.isValid() || !source_ || !source_->DataSet()) return;
   TTable* table = source_->DataSet();
-  if (current.row() == table->RecNo()) return;
-  RaiseEvent([&] { table->MoveTo(current.row()); });
-  // A move that failed (the record could not be posted) stays where it was.
-  if (table->RecNo() != current.row()) {
+  // Key and mouse moves ask the table first (moveCursor, mousePressEvent);
+  // this catches any other road. A move that failed stays where it was.
+  if (!MoveToRow(current.row())) {
     syncing_ = true;
     setCurrentIndex(model_->index(table->RecNo(), current.column()));
     syncing_ = false;
   }
+}
+
+QModelIndex TDBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  const QModelIndex target = QTableView::moveCursor(action, modifiers);
+  // The record is left before the grid moves: when it cannot be stored, the
+  // grid stays on it, with the editor and the edit mark.
+  if (target.isValid() && !MoveToRow(target.row())) return currentIndex();
+  return target;
 }
 
 void TDBGrid::SetColumnColor(TColumn* column, TColor color) {
@@ -137,7 +171,8 @@ TField* TDBGrid::SelectedField() const {
 }
 
 int TDBGrid::SelectedIndex() const {
-  return currentIndex().isValid() ? currentIndex().column() : 0;
+  if (currentIndex().isValid()) return currentIndex().column();
+  return column_ < ColumnCount() ? column_ : 0;
 }
 
 void TDBGrid::DrawColumnCell(const QRect& rect, int column, TGridDrawState state) {
@@ -152,7 +187,7 @@ void TDBGrid::MoveColumn(int step) {
   if (columns == 0 || rows == 0) return;
   QModelIndex at = currentIndex();
   int row = at.isValid() ? at.row() : 0;
-  int column = (at.isValid() ? at.column() : 0) + step;
+  int column = SelectedIndex() + step;
   if (column >= columns) {
     if (row + 1 >= rows) return;
     column = 0;
@@ -162,6 +197,7 @@ void TDBGrid::MoveColumn(int step) {
     column = columns - 1;
     --row;
   }
+  if (!MoveToRow(row)) return;
   setCurrentIndex(model_->index(row, column));
 }
 
@@ -212,7 +248,33 @@ void TDBGrid::keyReleaseEvent(QKeyEvent* event) {
   RaiseEvent([&] { OnKeyUp(key, shift); });
 }
 
+void TDBGrid::mousePressEvent(QMouseEvent* event) {
+  press_refused_ = false;
+  // The click goes to another record only when the one being left is
+  // stored; otherwise nothing of the click happens: no focus change, no
+  // selection, no cell click, and the editor keeps what was typed.
+  const QModelIndex index = indexAt(event->position().toPoint());
+  if (event->button() == Qt::LeftButton && index.isValid() && !MoveToRow(index.row())) {
+    press_refused_ = true;
+    event->accept();
+    return;
+  }
+  QTableView::mousePressEvent(event);
+}
+
+void TDBGrid::mouseMoveEvent(QMouseEvent* event) {
+  if (press_refused_) {
+    event->accept();
+    return;
+  }
+  QTableView::mouseMoveEvent(event);
+}
+
 void TDBGrid::mouseReleaseEvent(QMouseEvent* event) {
+  if (std::exchange(press_refused_, false)) {
+    event->accept();
+    return;
+  }
   QTableView::mouseReleaseEvent(event);
   if (event->button() != Qt::LeftButton || !OnCellClick) return;
   const QModelIndex index = indexAt(event->position().toPoint());

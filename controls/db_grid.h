@@ -59,7 +59,9 @@ class TDBGrid : public QTableView {
   void SetColumnColor(TColumn* column, TColor color);
   void SetTitleColor(TColumn* column, TColor color);
 
-  // The field of the current column (nullptr when closed).
+  // The field of the current column (nullptr when closed). The current
+  // column is kept across deletes and new records, also while the table has
+  // no record at all.
   TField* SelectedField() const;
   int SelectedIndex() const;  // current column, from 0
 
@@ -74,7 +76,10 @@ class TDBGrid : public QTableView {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
   bool focusNextPrevChild(bool next) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
@@ -85,10 +90,16 @@ class TDBGrid : public QTableView {
   void ApplyOptions();  // Options are read whenever the columns are rebuilt
   void RebuildColumns();
   void SyncCurrentRow();
+  // Makes `row` the table's current record (storing an edited one first);
+  // false, after the error box, when the table stays where it was.
+  bool MoveToRow(int row);
   void MoveColumn(int step);
   void DeleteCurrentRecord();
   bool syncing_ = false;
+  // A press whose row change failed: the rest of that click is ignored.
+  bool press_refused_ = false;
   int indicator_row_ = -1;
+  int column_ = 0;  // the current column, also while no row is current
   TDataSource* source_ = nullptr;
   DBGridModel* model_ = nullptr;
   std::vector<std::unique_ptr<TColumn>> columns_;

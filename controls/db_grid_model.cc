@@ -13,9 +13,30 @@ TTable* DBGridModel::Table() const {
   return table && table->Active() ? table : nullptr;
 }
 
-int DBGridModel::rowCount(const QModelIndex& parent) const {
+int DBGridModel::TableRows() const {
   TTable* table = Table();
-  return parent.isValid() || !table ? 0 : table->RecordCount();
+  return table ? table->RecordCount() : 0;
+}
+
+int DBGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+
+void DBGridModel::EndReset() {
+  rows_ = TableRows();
+  endResetModel();
+}
+
+void DBGridModel::RowRemoved(int row) {
+  if (row < 0 || row >= rows_) return;
+  beginRemoveRows(QModelIndex(), row, row);
+  --rows_;
+  endRemoveRows();
+}
+
+void DBGridModel::RowInserted(int row) {
+  if (row < 0 || row > rows_) return;
+  beginInsertRows(QModelIndex(), row, row);
+  ++rows_;
+  endInsertRows();
 }
 
 int DBGridModel::columnCount(const QModelIndex& parent) const {

@@ -19,8 +19,12 @@ class DBGridModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+  // The row count is kept here and changed only between the begin and end
+  // notifications, as views expect.
   void BeginReset() { beginResetModel(); }
-  void EndReset() { endResetModel(); }
+  void EndReset();
+  void RowRemoved(int row);
+  void RowInserted(int row);
   void ColumnChanged(int column);
   void TitleChanged(int column);
   void RowChanged(int row);
@@ -28,5 +32,7 @@ class DBGridModel : public QAbstractTableModel {
 
  private:
   TTable* Table() const;
+  int TableRows() const;
   TDBGrid* grid_;
+  int rows_ = 0;
 };

@@ -6,6 +6,7 @@
 #include "controls/bound_field.h"
 #include "controls/event.h"
 #include "dataaccess/data_source.h"
+#include "dataaccess/database_error.h"
 #include "dataaccess/field.h"
 #include "dataaccess/memo_text.h"
 #include "dataaccess/table.h"
@@ -23,9 +24,16 @@ void TDBMemo::SetDataSource(TDataSource* source) {
   }
   source_ = source;
   if (source_) {
-    ReloadOnRecordChanges(source_, this, [this] { LoadFromField(); });
+    ReloadOnRecordChanges(source_, this, [this] {
+      can_restore_ = false;
+      LoadFromField();
+    });
+    connect(source_, &TDataSource::EditCancelled, this, [this] { KeepDroppedText(); });
     connect(source_, &TDataSource::DataChanged, this, [this] {
-      if (!flushing_) LoadFromField();
+      // Another field of the record being edited changed: what was typed
+      // here and has not gone into the record yet stays.
+      if (flushing_ || (modified_ && Editing())) return;
+      LoadFromField();
     });
     connect(source_, &QObject::destroyed, this, [this] {
       source_ = nullptr;
@@ -37,9 +45,14 @@ void TDBMemo::SetDataSource(TDataSource* source) {
 }
 
 void TDBMemo::SetDataField(const QString& name) {
-  // Text typed for the old field goes into it before the editor moves on.
-  if (modified_ && name != field_) RaiseEvent([this] { UpdateRecord(); });
+  // The same field again (a click on its cell, a key released in its
+  // column) must not reload it: that would throw away an edit in progress.
+  if (name == field_) return;
+  // Text typed for the old field goes into it before the editor moves on;
+  // when the field refuses it, the editor stays where it is, text and all.
+  if (modified_) UpdateRecord();
   field_ = name;
+  can_restore_ = false;
   LoadFromField();
 }
 
@@ -47,21 +60,42 @@ TField* TDBMemo::Field() const {
   return BoundField(source_, field_);
 }
 
+bool TDBMemo::Editing() const {
+  TField* field = Field();
+  if (!field) return false;
+  const TDataSetState state = field->DataSet()->State();
+  return state == dsEdit || state == dsInsert;
+}
+
 void TDBMemo::LoadFromField() {
   QString text;
+  QString refusal;
   TField* field = Field();
   // A value that could not be read (damaged .MB) is shown empty and cannot
   // be typed over: what is stored may still be recovered by other means.
   bool readable = false;
   if (field) RaiseEvent([&] {
-    text = NormalizeLineEnds(field->AsString());
-    readable = true;
+    try {
+      text = NormalizeLineEnds(field->AsString());
+      readable = true;
+    } catch (const EDatabaseError& e) {
+      refusal = e.Message();
+      throw;
+    }
   });
+  if (readable) refusal = field->TextEditRefusal();
   loading_ = true;
   if (text != toPlainText()) setPlainText(text);  // same text: keep the cursor
-  setReadOnly(!readable);
+  setReadOnly(!field || !refusal.isEmpty());
+  SetRefusal(refusal);
   modified_ = false;
   loading_ = false;
+}
+
+void TDBMemo::SetRefusal(const QString& reason) {
+  setToolTip(reason);
+  // The window's face colour behind the text, as read-only edit boxes have.
+  viewport()->setBackgroundRole(reason.isEmpty() ? QPalette::Base : QPalette::Window);
 }
 
 bool TDBMemo::BeginChange() {
@@ -80,14 +114,32 @@ bool TDBMemo::BeginChange() {
 void TDBMemo::TextChanged() {
   if (loading_) return;
   modified_ = true;
+  can_restore_ = false;
   // Changes that came by another road than a key (context menu, drop) while
   // the record could not be edited are undone.
   TField* field = Field();
   if (!field) return;
-  const TDataSetState state = field->DataSet()->State();
-  if (state != dsEdit && state != dsInsert && !BeginChange()) {
+  if (!Editing() && !BeginChange()) {
     QMetaObject::invokeMethod(this, [this] { LoadFromField(); }, Qt::QueuedConnection);
   }
+}
+
+void TDBMemo::KeepDroppedText() {
+  const QString typed = toPlainText();
+  modified_ = false;
+  LoadFromField();
+  can_restore_ = typed != toPlainText();
+  if (can_restore_) dropped_text_ = typed;
+}
+
+void TDBMemo::RestoreDroppedText() {
+  if (!Field() || isReadOnly() || (!Editing() && !BeginChange())) return;
+  // One edit replacing the whole text, made like typing: a new edit.
+  QTextCursor cursor(document());
+  cursor.select(QTextCursor::Document);
+  cursor.insertText(dropped_text_);
+  setTextCursor(cursor);
+  can_restore_ = false;
 }
 
 namespace {
@@ -125,17 +177,19 @@ void TDBMemo::keyPressEvent(QKeyEvent* event) {
   // editor go back to the stored value.
   if (field && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
     TTable* table = field->DataSet();
-    if (table->State() == dsEdit || table->State() == dsInsert) {
+    if (Editing()) {
       event->accept();
-      modified_ = false;
       RaiseEvent([table] { table->Cancel(); });
-      LoadFromField();
       return;
     }
   }
+  if (can_restore_ && event->matches(QKeySequence::Undo)) {
+    event->accept();
+    RestoreDroppedText();
+    return;
+  }
   if (field && !isReadOnly() && ChangesText(event)) {
-    const TDataSetState state = field->DataSet()->State();
-    if (state != dsEdit && state != dsInsert && !BeginChange()) {
+    if (!Editing() && !BeginChange()) {
       event->accept();  // the keystroke is dropped
       return;
     }
@@ -144,11 +198,7 @@ void TDBMemo::keyPressEvent(QKeyEvent* event) {
 }
 
 void TDBMemo::insertFromMimeData(const QMimeData* source) {
-  TField* field = Field();
-  if (field) {
-    const TDataSetState state = field->DataSet()->State();
-    if (state != dsEdit && state != dsInsert && !BeginChange()) return;
-  }
+  if (Field() && !Editing() && !BeginChange()) return;
   QPlainTextEdit::insertFromMimeData(source);
 }
 
@@ -172,5 +222,14 @@ void TDBMemo::UpdateRecord() {
 
 void TDBMemo::focusOutEvent(QFocusEvent* event) {
   QPlainTextEdit::focusOutEvent(event);
-  RaiseEvent([this] { UpdateRecord(); });
+  // A box, a chooser or a menu taking the focus is not the user leaving
+  // the editor.
+  if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) return;
+  // The text goes into the record now if the field takes it. If it does
+  // not, it stays here, pending, and the record stays in edit mode: storing
+  // the record (another row, another table, closing) reports why, once.
+  try {
+    UpdateRecord();
+  } catch (...) {
+  }
 }

@@ -1,6 +1,11 @@
 // Data-aware memo: shows the bound field of the current record as text.
 // Typing starts the edit through the data source; the text goes into the
 // record when the editor loses focus (and before any post).
+//
+// Typed text is never thrown away behind the user's back: text the field
+// cannot take stays in the editor, and the record stays in edit mode, until
+// it is stored or the user drops it with Esc; Ctrl+Z right after Esc brings
+// the dropped text back.
 #pragma once
 
 #include <QPlainTextEdit>
@@ -17,7 +22,9 @@ class TDBMemo : public QPlainTextEdit {
 
   void SetDataSource(TDataSource* source);
   TDataSource* DataSource() const { return source_; }
-  // Empty name unbinds.
+  // Empty name unbinds. Binding again to the same field changes nothing.
+  // Moving to another field first puts pending text into the record and
+  // throws, staying bound with the text, when the field refuses it.
   void SetDataField(const QString& name);
   QString DataField() const { return field_; }
 
@@ -33,13 +40,22 @@ class TDBMemo : public QPlainTextEdit {
 
  private:
   void LoadFromField();
+  // Shows the value that cannot be typed into (formatted memo, unreadable
+  // value) greyed, with the reason as tooltip.
+  void SetRefusal(const QString& reason);
   // Starts the edit before a change; false (after the error box) when the
   // record cannot be edited, and the change is dropped.
   bool BeginChange();
+  bool Editing() const;  // the bound field's record is in edit or insert mode
   void TextChanged();
+  void KeepDroppedText();
+  void RestoreDroppedText();
   bool flushing_ = false;
   TDataSource* source_ = nullptr;
   QString field_;
   bool modified_ = false;
   bool loading_ = false;
+  // The text the last Esc dropped, until anything else changes the editor.
+  QString dropped_text_;
+  bool can_restore_ = false;
 };

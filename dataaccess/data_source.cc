@@ -11,7 +11,10 @@ void TDataSource::SetDataSet(TTable* table) {
     connect(table_, &TTable::ActiveChanged, this, &TDataSource::ActiveChanged);
     connect(table_, &TTable::RecordChanged, this, &TDataSource::RecordChanged);
     connect(table_, &TTable::DataChanged, this, &TDataSource::DataChanged);
+    connect(table_, &TTable::RecordRemoved, this, &TDataSource::RecordRemoved);
+    connect(table_, &TTable::RecordInserted, this, &TDataSource::RecordInserted);
     connect(table_, &TTable::RecordsChanged, this, &TDataSource::RecordsChanged);
+    connect(table_, &TTable::EditCancelled, this, &TDataSource::EditCancelled);
     connect(table_, &TTable::StateChanged, this, &TDataSource::StateChanged);
     connect(table_, &TTable::UpdateRecord, this, &TDataSource::UpdateRecord);
     connect(table_, &QObject::destroyed, this, [this] { table_ = nullptr; });

@@ -34,7 +34,10 @@ class TDataSource : public QObject {
   void ActiveChanged(bool active);
   void RecordChanged(int recno);
   void DataChanged();
+  void RecordRemoved(int recno);
+  void RecordInserted(int recno);
   void RecordsChanged();
+  void EditCancelled();
   void StateChanged(TDataSetState state);
   void UpdateRecord();
 

@@ -27,9 +27,13 @@ void TField::Clear() { table_->ClearField(index_); }
 
 bool TField::CanEditAsText() const { return type_ != ftFmtMemo && type_ != ftGraphic && type_ != ftParadoxOle; }
 
+QString TField::TextEditRefusal() const {
+  if (type_ == ftFmtMemo) return QStringLiteral("Formatted memo fields cannot be edited as text");
+  if (!CanEditAsText()) return QString("Field '%1' cannot be edited as text").arg(name_);
+  return QString();
+}
+
 void TField::CheckEditableAsText() const {
-  if (type_ == ftFmtMemo) {
-    throw EDatabaseError(QStringLiteral("Formatted memo fields cannot be edited as text"));
-  }
-  if (!CanEditAsText()) throw EDatabaseError(QString("Field '%1' cannot be edited as text").arg(name_));
+  const QString refusal = TextEditRefusal();
+  if (!refusal.isEmpty()) throw EDatabaseError(refusal);
 }

@@ -44,6 +44,8 @@ class TField {
   // Formatted memos are a binary structure: shown as their plain text, never
   // stored from text. Graphic and OLE values are not text either.
   bool CanEditAsText() const;
+  // Why the value cannot be edited as text; empty when it can.
+  QString TextEditRefusal() const;
   void CheckEditableAsText() const;  // throws the reason when it cannot
 
  private:

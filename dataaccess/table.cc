@@ -216,10 +216,11 @@ void TTable::Post() {
   const bool inserted = state_ == dsInsert;
   impl_->edits.clear();
   impl_->blobs.clear();
+  if (inserted) recno_ = impl_->count - 1;
   SetState(dsBrowse);
   if (inserted) {
+    emit RecordInserted(recno_);
     emit RecordsChanged();
-    recno_ = impl_->count - 1;
     emit RecordChanged(recno_);
   }
   emit DataChanged();
@@ -229,6 +230,7 @@ void TTable::Cancel() {
   if (state_ != dsEdit && state_ != dsInsert) return;
   impl_->edits.clear();
   SetState(dsBrowse);
+  emit EditCancelled();
   emit DataChanged();
 }
 
@@ -241,11 +243,16 @@ void TTable::Delete() {
   if (impl_->count == 0) throw EDatabaseError(kEmpty);
   if (!CanModify()) throw EDatabaseError(kReadOnly);
   ThrowIfFailed(engine_->DeleteRecord(static_cast<uint64_t>(recno_)));
-  Cancel();
+  // The table is brought up to date before anyone hears of it: listeners
+  // read the record that is current after the delete.
+  const int deleted = recno_;
+  impl_->edits.clear();
   impl_->count = static_cast<int>(engine_->record_count());
   impl_->cache.Clear();
   impl_->blobs.clear();
   if (recno_ >= impl_->count) recno_ = impl_->count - 1;
+  SetState(dsBrowse);
+  emit RecordRemoved(deleted);
   emit RecordsChanged();
   emit RecordChanged(recno_);
   emit DataChanged();

@@ -101,8 +101,15 @@ class TTable : public QObject {
   void RecordChanged(int recno);
   // Values of the current record changed (edit, post, cancel).
   void DataChanged();
+  // One record left the table or joined it (at `recno`, as numbered after
+  // the change); raised just before RecordsChanged, so a grid can move its
+  // rows instead of starting over.
+  void RecordRemoved(int recno);
+  void RecordInserted(int recno);
   // Records were added or removed.
   void RecordsChanged();
+  // An edit was dropped (Cancel); DataChanged follows with the stored values.
+  void EditCancelled();
   void StateChanged(TDataSetState state);
   // Raised before a post or a move, so bound editors can put their text
   // into the record (TDBMemo's pending text).

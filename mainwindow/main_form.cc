@@ -97,9 +97,7 @@ void TfMain::CreateComponents() {
     dbGDrawColumnCell(Rect, DataCol, Column, State);
   };
   dbG->OnKeyUp = [this](int Key, Qt::KeyboardModifiers Shift) { dbGKeyUp(Key, Shift); };
-  dbG->ConfirmDelete = [] {
-    return Application ? Application->Confirm(QStringLiteral("Delete record?")) : false;
-  };
+  dbG->ConfirmDelete = [this] { return ConfirmRecordDelete(); };
 
   Splitter1->SetBeveled(true);
   Splitter1->setCursor(Qt::SplitVCursor);

@@ -61,6 +61,8 @@ class TfMain : public TForm {
 
  private:
   void CreateComponents();
+  // "Delete record?", naming the record by its number and first field.
+  bool ConfirmRecordDelete();
   // Stores an edit that was not posted yet; throws when the table refuses.
   void PostPendingEdit();
 };

@@ -1,5 +1,6 @@
 // The window's event handlers. Errors they raise end the handler and reach
 // the application's error box.
+#include "controls/application.h"
 #include "controls/bitmap.h"
 #include "controls/db_image.h"
 #include "controls/db_memo.h"
@@ -95,6 +96,19 @@ void TfMain::od1CanClose(bool&) {
   else
     field->SetAsBytes(bitmap.GraphicValue());
   T->Post();
+}
+
+bool TfMain::ConfirmRecordDelete() {
+  if (!Application) return false;
+  QString details;
+  if (T->Active() && T->RecNo() >= 0 && T->FieldCount() > 0) {
+    QString value = T->CellText(T->RecNo(), 0).simplified();
+    if (value.size() > 60) value = value.left(59) + QChar(0x2026);
+    details = QStringLiteral("Record %1, %2: %3")
+                  .arg(T->RecNo() + 1)
+                  .arg(T->FieldDefs()[0].Name, value.isEmpty() ? QStringLiteral("(empty)") : value);
+  }
+  return Application->Confirm(QStringLiteral("Delete record?"), details);
 }
 
 void TfMain::FormCloseQuery(bool& CanClose) {

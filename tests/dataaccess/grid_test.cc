@@ -131,7 +131,7 @@ class GridDeleteTest : public GridTest, public ::testing::WithParamInterface<Del
 TEST_P(GridDeleteTest, CtrlDeleteAsksFirst) {
   Open("paradoxdriver/db/HERCULES.DB");
   std::vector<QString> questions;
-  Application->ConfirmHook = [&](const QString& q) {
+  Application->ConfirmHook = [&](const QString& q, const QString&) {
     questions.push_back(q);
     return GetParam().answer;
   };

@@ -124,8 +124,10 @@ TEST_F(MemoTest, TextTheCodePageCannotHoldKeepsTheEditAndTheText) {
   memo_.moveCursor(QTextCursor::End);
   ErrorBoxSpy errors;
   Type(QString::fromUtf8("日"));
+  // Leaving the editor is not storing: the text stays pending, and the
+  // store reports why it cannot be done.
   LoseFocus();
-  ASSERT_EQ(errors.texts.size(), 1u);
+  EXPECT_TRUE(errors.texts.empty());
   EXPECT_EQ(table_.State(), dsEdit);
   EXPECT_THROW(table_.Post(), EDatabaseError);
   EXPECT_EQ(table_.State(), dsEdit);
@@ -138,12 +140,14 @@ struct RefusedCase {
   const char* sample;
   const char* field;
   bool write_protect;
-  const char* error;
+  const char* error;  // nullptr: read-only from the start, no box
 };
 
 class MemoRefusedTest : public MemoTest, public ::testing::WithParamInterface<RefusedCase> {};
 
-TEST_P(MemoRefusedTest, KeystrokeIsDroppedAfterTheErrorBox) {
+// A read-only table refuses the first keystroke with the error box; a
+// formatted memo is read-only from the start and says why in its tooltip.
+TEST_P(MemoRefusedTest, KeystrokeIsDroppedAndTheRecordStaysUnchanged) {
   const RefusedCase& c = GetParam();
   COPY_SAMPLE(path, dir_, c.sample);
   if (c.write_protect) {
@@ -154,9 +158,16 @@ TEST_P(MemoRefusedTest, KeystrokeIsDroppedAfterTheErrorBox) {
   Bind(path, c.field);
   const QString before = memo_.toPlainText();
   ErrorBoxSpy errors;
+  EXPECT_EQ(memo_.isReadOnly(), c.error == nullptr);
   Type("x");
-  ASSERT_EQ(errors.texts.size(), 1u);
-  EXPECT_EQ(errors.texts[0], c.error);
+  if (c.error) {
+    ASSERT_EQ(errors.texts.size(), 1u);
+    EXPECT_EQ(errors.texts[0], c.error);
+    EXPECT_TRUE(memo_.toolTip().isEmpty());
+  } else {
+    EXPECT_TRUE(errors.texts.empty());
+    EXPECT_EQ(memo_.toolTip(), "Formatted memo fields cannot be edited as text");
+  }
   EXPECT_EQ(memo_.toPlainText(), before);
   EXPECT_EQ(table_.State(), dsBrowse);
 }
@@ -165,7 +176,6 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, MemoRefusedTest,
     ::testing::Values(RefusedCase{"paradoxdriver/fields/memo.db", "MEMO", true,
                                   "Cannot modify a read-only dataset."},
-                      RefusedCase{"paradoxdriver/fields/fmemo.db", "FMEMO", false,
-                                  "Formatted memo fields cannot be edited as text."}));
+                      RefusedCase{"paradoxdriver/fields/fmemo.db", "FMEMO", false, nullptr}));
 
 }  // namespace

@@ -268,6 +268,35 @@ TEST(TableStateTest, DeleteKeepsASensibleCurrentRecordAndEditStartsANewOneOnAnEm
   EXPECT_EQ(table->FieldByName("MEMO")->AsString(), "new");
 }
 
+// Everyone told of a delete reads the table as it is afterwards: which
+// record went, then the record now current. A delete is no cancel.
+TEST(TableStateTest, DeleteOfARecordBeingEditedTellsListenersTheNewState) {
+  TempDir dir;
+  COPY_SAMPLE(path, dir, "paradoxdriver/fields/memo.db");
+  auto table = OpenTable(path);
+  const QString first = table->FieldText(1, 0);
+  std::vector<QString> heard;
+  auto listen = [&](const char* what) {
+    return [&, what] {
+      heard.push_back(QString("%1 %2 %3 ").arg(what).arg(table->RecNo()).arg(table->RecordCount()) +
+                      table->FieldByName("MEMO")->AsString().left(3));
+    };
+  };
+  QObject::connect(table.get(), &TTable::RecordRemoved,
+                   [&](int recno) { heard.push_back(QString("removed %1").arg(recno)); });
+  QObject::connect(table.get(), &TTable::StateChanged, listen("state"));
+  QObject::connect(table.get(), &TTable::RecordChanged, listen("record"));
+  QObject::connect(table.get(), &TTable::DataChanged, listen("data"));
+  QObject::connect(table.get(), &TTable::EditCancelled, listen("cancelled"));
+  table->MoveTo(1);  // the last record
+  table->Edit();
+  table->FieldByName("MEMO")->SetAsString("dropped with the record");
+  heard.clear();
+  table->Delete();
+  const QString now = "0 1 " + first.left(3);
+  EXPECT_EQ(heard, (std::vector<QString>{"state " + now, "removed 1", "record " + now, "data " + now}));
+}
+
 // The grid asks for the records it paints and nothing else: the last record
 // of a large table is there without reading the others.
 TEST(TableLazyTest, LargeTableOpensAtItsEnd) {

@@ -191,6 +191,63 @@ TEST_F(WindowTest, BlobColumnsAndTheirTitlesTurnBlueOthersKeepDefaults) {
   }
 }
 
+// Titles are filled flat: a BLOB column's title is exactly the cells' blue.
+TEST_F(WindowTest, BlobTitlesArePaintedInExactlyTheBlueOfTheirCells) {
+  REQUIRE_COPY(biolife, "rparadox/extdata/biolife.db");
+  W().resize(1400, 700);
+  W().show();
+  ChooseTable(biolife);
+  TDBGrid& grid = *W().dbG;
+  for (int i = 0; i < grid.ColumnCount(); ++i) grid.setColumnWidth(i, 140);
+  (void)grid.grab();  // the first drawing colours the BLOB columns
+  const QImage shot = grid.grab().toImage();
+  const QHeaderView* titles = grid.horizontalHeader();
+  const QColor blue(0, 128, 255);
+  for (int i = 0; i < grid.ColumnCount(); ++i) {
+    SCOPED_TRACE(grid.Columns(i)->FieldName.toStdString());
+    const bool is_blob = i == ColumnOf(W(), "Notes") || i == ColumnOf(W(), "Graphic");
+    const int right = titles->sectionViewportPosition(i) + titles->sectionSize(i);
+    for (int dx : {4, 12}) {
+      const QPoint title = titles->mapTo(&grid, QPoint(right - dx, titles->height() / 2));
+      EXPECT_EQ(shot.pixelColor(title) == blue, is_blob) << shot.pixelColor(title).name().toStdString();
+    }
+    const QRect cell = grid.visualRect(grid.model()->index(1, i));
+    const QPoint inside = grid.viewport()->mapTo(&grid, cell.topRight() + QPoint(-4, 3));
+    EXPECT_EQ(shot.pixelColor(inside) == blue, is_blob);
+  }
+}
+
+// A formatted memo cannot be typed into; the editor shows that before anyone
+// tries: greyed, with the reason as its tooltip (the caption panel keeps the
+// type's description).
+TEST_F(WindowTest, FormattedMemoIsReadOnlyFromTheStartAndSaysWhy) {
+  REQUIRE_COPY(fmemo, "paradoxdriver/fields/fmemo.db");
+  REQUIRE_COPY(memo, "paradoxdriver/fields/memo.db");
+  W().resize(800, 600);
+  W().show();
+  auto background = [&] {
+    const QImage shot = W().dbM->viewport()->grab().toImage();
+    return shot.pixelColor(shot.width() - 3, shot.height() - 3);
+  };
+  ChooseTable(fmemo);
+  ExpectPanel(W(), {"FMEMO", nullptr, "FMEMO", "Formatted text memo field"});
+  EXPECT_TRUE(W().dbM->isReadOnly());
+  EXPECT_EQ(W().dbM->toolTip(), QStringLiteral("Formatted memo fields cannot be edited as text"));
+  EXPECT_EQ(background(), W().dbM->palette().color(QPalette::Window));
+  const QString text = W().dbM->toPlainText();
+  EXPECT_EQ(text, QStringLiteral("123"));
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+  QApplication::sendEvent(W().dbM, &key);
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_EQ(W().T->State(), dsBrowse);
+  EXPECT_EQ(W().dbM->toPlainText(), text);
+
+  ChooseTable(memo);
+  EXPECT_FALSE(W().dbM->isReadOnly());
+  EXPECT_TRUE(W().dbM->toolTip().isEmpty());
+  EXPECT_EQ(background(), W().dbM->palette().color(QPalette::Base));
+}
+
 TEST_F(WindowTest, DrawingTheGridColoursItsBlobColumnsAndANewTableStartsPlain) {
   REQUIRE_COPY(biolife, "rparadox/extdata/biolife.db");
   REQUIRE_COPY(hercules, "paradoxdriver/db/HERCULES.DB");

@@ -10,15 +10,8 @@
 
 namespace {
 
+using ui_testing::Press;
 using ui_testing::WindowTest;
-
-void Press(QWidget* w, int key, const QString& text = QString(),
-           Qt::KeyboardModifiers mods = Qt::NoModifier) {
-  QKeyEvent press(QEvent::KeyPress, key, mods, text);
-  QApplication::sendEvent(w, &press);
-  QKeyEvent release(QEvent::KeyRelease, key, mods, text);
-  QApplication::sendEvent(w, &release);
-}
 
 class UnpostedEdit : public WindowTest {
  protected:
@@ -82,6 +75,44 @@ TEST_F(UnpostedEdit, ThatCannotBeStoredKeepsTableEditAndWindow) {
   Press(W().dbG, Qt::Key_Escape);
   EXPECT_EQ(W().T->State(), dsBrowse);
   EXPECT_TRUE(W().close());
+}
+
+// Esc (in the memo or in the grid) drops the edit; Ctrl+Z in the memo right
+// after it brings the text back as a new edit, which is stored like any other.
+TEST_F(UnpostedEdit, CtrlZRightAfterEscBringsTheDroppedTextBack) {
+  REQUIRE_COPY(memo, "paradoxdriver/fields/memo.db");
+  ChooseTable(memo);
+  W().dbG->setCurrentIndex(W().dbG->model()->index(0, 1));  // the MEMO column
+  const QString stored = W().dbM->toPlainText();
+  for (QWidget* esc_in : {static_cast<QWidget*>(W().dbM), static_cast<QWidget*>(W().dbG)}) {
+    SCOPED_TRACE(esc_in->metaObject()->className());
+    W().dbM->moveCursor(QTextCursor::End);
+    Press(W().dbM, Qt::Key_unknown, QStringLiteral("!"));
+    Press(esc_in, Qt::Key_Escape);
+    EXPECT_EQ(W().T->State(), dsBrowse);
+    EXPECT_EQ(W().dbM->toPlainText(), stored);
+    Press(W().dbM, Qt::Key_Z, QString(), Qt::ControlModifier);
+    EXPECT_EQ(W().T->State(), dsEdit);
+    EXPECT_EQ(W().dbM->toPlainText(), stored + "!");
+    Press(W().dbM, Qt::Key_Escape);
+  }
+
+  // Typing after Esc starts afresh: Ctrl+Z then undoes that typing only.
+  Press(W().dbM, Qt::Key_unknown, QStringLiteral("Q"));
+  Press(W().dbM, Qt::Key_Escape);
+  Press(W().dbM, Qt::Key_unknown, QStringLiteral("R"));
+  Press(W().dbM, Qt::Key_Z, QString(), Qt::ControlModifier);
+  EXPECT_FALSE(W().dbM->toPlainText().contains('Q'));
+  Press(W().dbM, Qt::Key_Escape);
+
+  W().dbM->moveCursor(QTextCursor::End);
+  Press(W().dbM, Qt::Key_unknown, QStringLiteral("!"));
+  Press(W().dbM, Qt::Key_Escape);
+  Press(W().dbM, Qt::Key_Z, QString(), Qt::ControlModifier);
+  W().T->MoveTo(1);
+  W().T->MoveTo(0);
+  EXPECT_EQ(Memo(), stored + "!");
+  EXPECT_TRUE(errors_.empty());
 }
 
 TEST_F(UnpostedEdit, CtrlDeleteAsksAndDeletesOnlyOnOkInsertInsertsNothing) {

@@ -7,9 +7,13 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFocusEvent>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QString>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +23,9 @@
 #include "mainwindow/main_form.h"
 #include "tests/catalogue/scoped_env.h"
 #include "tests/support/samples.h"
+
+// Readable failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace ui_testing {
 
@@ -52,6 +59,25 @@ inline QByteArray PngFile(int width, int height) {
   return bytes;
 }
 
+// A keystroke: press and release.
+inline void Press(QWidget* w, int key, const QString& text = QString(),
+                  Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QKeyEvent press(QEvent::KeyPress, key, mods, text);
+  QApplication::sendEvent(w, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+  QApplication::sendEvent(w, &release);
+}
+
+// A left click at `at`, in `w`'s coordinates.
+inline void Click(QWidget* w, const QPoint& at) {
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent event(type, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+  }
+}
+
 struct ErrorBox {
   QString title;
   QString text;
@@ -65,9 +91,19 @@ class WindowTest : public ::testing::Test {
     app_.Title = QStringLiteral("Lorvane");
     app_.ErrorBoxHook = [this](const QString& title, const QString& text) {
       errors_.push_back({title, text});
+      // A real box is a window of its own: the focused control loses the
+      // focus to it (once; a box raised meanwhile finds it gone already).
+      QWidget* focused = QApplication::focusWidget();
+      if (focused && !box_open_) {
+        box_open_ = true;
+        QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(focused, &out);
+        box_open_ = false;
+      }
     };
-    app_.ConfirmHook = [this](const QString& question) {
+    app_.ConfirmHook = [this](const QString& question, const QString& informative) {
       questions_.push_back(question);
+      informative_.push_back(informative);
       return confirm_;
     };
     app_.ChooseFileHook = [this](TOpenDialog&) {
@@ -83,6 +119,20 @@ class WindowTest : public ::testing::Test {
   }
 
   TfMain& W() { return *form_; }
+
+  // The window on screen (offscreen) and active, so focus moves as for a user.
+  void ShowWindow(int width = 1200, int height = 800) {
+    W().resize(width, height);
+    W().show();
+    W().activateWindow();
+    QApplication::processEvents();
+  }
+  // A click on a grid cell, scrolled into view first.
+  void ClickCell(int row, int column) {
+    TDBGrid& grid = *W().dbG;
+    grid.scrollTo(grid.model()->index(row, column));
+    Click(grid.viewport(), grid.visualRect(grid.model()->index(row, column)).center());
+  }
 
   // A writable copy of a sample table; skips the test when it is missing.
   std::string Copy(const std::string& relative) {
@@ -114,7 +164,9 @@ class WindowTest : public ::testing::Test {
   std::unique_ptr<TfMain> form_;
   std::vector<ErrorBox> errors_;
   std::vector<QString> questions_;
+  std::vector<QString> informative_;  // the informative text of each question
   bool confirm_ = true;
+  bool box_open_ = false;
   QString next_file_;
   int choosers_shown_ = 0;
 };
