@@ -112,6 +112,31 @@ TEST(CreateTable, AFullDiskLeavesTheFolderAsItWas) {
   }
 }
 
+// A power cut stops every change, removals included, so temporary files
+// may stay behind; until the new .DB is renamed into place every file of
+// the old table is as it was.
+TEST(CreateTable, APowerCutBeforeTheNewDbIsInPlaceLeavesTheOldTable) {
+  bool created = false;
+  for (int budget = 0; !created && budget < 50; ++budget) {
+    testing_support::TempDir dir;
+    const std::string db = CustomerCopy(dir);
+    if (db.empty()) GTEST_SKIP() << "sample not found";
+    const auto before = ReadFolder(dir.path());
+    testing_support::FaultInjectionFileSystem fs(budget);
+    created = paradox::CreateTable(&fs, db, SmallSpec(), paradox::IfExists::kReplace).ok();
+    auto after = ReadFolder(dir.path());
+    std::erase_if(after, [](const auto& file) { return file.first.ends_with("-new"); });
+    if (after.at("CUSTOMER.DB") == before.at("CUSTOMER.DB")) {
+      EXPECT_EQ(after, before) << "budget " << budget;
+    } else {
+      std::unique_ptr<paradox::Table> t;
+      ASSERT_TRUE(paradox::Table::Open(db, {}, &t).ok()) << "budget " << budget;
+      EXPECT_EQ(t->fields().size(), 2u);
+    }
+  }
+  EXPECT_TRUE(created);
+}
+
 TEST(CreateTable, NamesMustBeTellableApartAndPrintable) {
   testing_support::TempDir dir;
   struct Case {
