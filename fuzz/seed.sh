@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Fills a fuzz corpus from the sample tables: each seed is a u32 length of
-# the .DB, the .DB, then its .MB cut to keep the seed within 64 KiB.
+# Fills a fuzz corpus. table_fuzz: from the sample tables, each seed a u32
+# length of the .DB, the .DB, then its .MB cut to keep the seed within
+# 64 KiB. journal_fuzz: a few journals made here.
 # Usage: fuzz/seed.sh TARGET_NAME CORPUS_DIR
 # The samples are in $LORVANE_SAMPLES, else ../shared/samples beside the
 # checkout. Without them there is nothing to seed, which under CI (CI=true)
@@ -10,6 +11,40 @@ name="$1"
 corpus="$2"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 samples="${LORVANE_SAMPLES:-$root/../shared/samples}"
+if [ "$name" = journal_fuzz ]; then
+  # Journals over the fuzz target's files (T.DB 6000 bytes, T.MB 8192,
+  # T.PX 2048, T.X02 and T.Y02 1024), each behind a flags byte.
+  mkdir -p "$corpus"
+  python3 - "$corpus" <<'PY'
+import os, struct, sys
+def fnv(b):
+    h = 1469598103934665603
+    for c in b:
+        h = ((h ^ c) * 1099511628211) & 0xFFFFFFFFFFFFFFFF
+    return h
+def journal(images, mark=b'LVJ1'):
+    j = mark + struct.pack('<I', len(images))
+    for name, size, ranges in images:
+        j += struct.pack('<H', len(name)) + name + struct.pack('<QI', size, len(ranges))
+        for off, data in ranges:
+            j += struct.pack('<QI', off, len(data)) + data
+    return j + struct.pack('<Q', fnv(j)) + b'END!'
+seeds = {
+    'mb-header': (0, journal([(b'T.MB', 8192, [(0, b'\0' * 4096)])])),
+    'db-and-px': (0, journal([(b'T.DB', 6000, [(0, b'h' * 100), (2048, b'b' * 2048)]),
+                              (b'T.PX', 1024, [(0, b'p' * 1024)])])),
+    'index-pair': (2, journal([(b'T.X02', 1024, [(512, b'x' * 512)]), (b'T.Y02', 512, [])])),
+    'cut-back-px': (2, journal([(b'T.PX', 4096, [(2048, b'q' * 2048)])])),
+    'unmarked': (0, b'\0' * 4 + journal([(b'T.MB', 4096, [])])[4:]),
+    'foreign-name': (1, journal([(b'../victim.txt', 6, [(0, b'EVIL')])])),
+    'lower-case': (1, journal([(b't.mb', 8192, [(0, b'EVIL')])])),
+}
+for name, (flags, body) in seeds.items():
+    with open(os.path.join(sys.argv[1], 'seed-' + name), 'wb') as f:
+        f.write(bytes([flags]) + body)
+PY
+  exit 0
+fi
 if [ ! -d "$samples" ]; then
   if [ "${CI:-}" = true ] || [ "${CI:-}" = 1 ]; then
     echo "seed.sh: no samples in $samples (set LORVANE_SAMPLES)" >&2

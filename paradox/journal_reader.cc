@@ -76,12 +76,29 @@ Status JournalReader::Open(FileSystem* fs, const std::string& db_path) {
   const uint64_t body_end = size - journal::kTailSize;
   if (!ParseLayout(db_path, body_end, &s)) return s;
 
+  // A change only ever cut a file shorter after saving the bytes it cut,
+  // so a longer recorded length than the file and the saved bytes reach is
+  // not one a change left.
   const std::string dir = DirName(db_path);
-  for (const Image& image : images_)
-    if (!fs->Exists(dir + "/" + image.name)) {
+  for (const Image& image : images_) {
+    const std::string path = dir + "/" + image.name;
+    if (!fs->Exists(path)) {
       Invalid("it names " + image.name + ", which does not exist");
       return Status::OK();
     }
+    std::unique_ptr<File> f;
+    uint64_t current = 0;
+    s = fs->Open(path, OpenMode::kRead, &f);
+    if (s.ok()) s = f->Size(&current);
+    if (!s.ok()) return s;
+    uint64_t reach = current;
+    for (const Range& r : image.ranges) reach = std::max(reach, r.offset + r.length);
+    if (image.size > reach) {
+      Invalid("it gives " + image.name + " a length of " + std::to_string(image.size) +
+              " bytes, more than the file or the bytes it holds reach");
+      return Status::OK();
+    }
+  }
 
   JournalChecksum sum;
   std::string piece;

@@ -96,6 +96,12 @@ std::string MemoryFileSystem::GetFile(const std::string& path) const {
   return it == files_.end() ? std::string() : it->second->data;
 }
 
+std::vector<std::string> MemoryFileSystem::Paths() const {
+  std::vector<std::string> paths;
+  for (const auto& [path, node] : files_) paths.push_back(path);
+  return paths;
+}
+
 void MemoryFileSystem::SetReadOnly(const std::string& path, bool read_only) {
   auto it = files_.find(path);
   if (it != files_.end()) it->second->read_only = read_only;

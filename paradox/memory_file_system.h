@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "paradox/file.h"
 
@@ -19,6 +20,8 @@ class MemoryFileSystem : public FileSystem {
   void SetFile(const std::string& path, std::string bytes);
   // The current bytes of a file, or "" when there is none.
   std::string GetFile(const std::string& path) const;
+  // Every file's path, in order.
+  std::vector<std::string> Paths() const;
   // Files listed here cannot be opened for writing (CanWrite is false).
   void SetReadOnly(const std::string& path, bool read_only);
 

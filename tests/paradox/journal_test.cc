@@ -114,6 +114,8 @@ const BadJournal kBadJournals[] = {
     {"RangePastLength",
      [](const Fixture& f) { return Journal({{"memo.mb", f.mb_size, {{f.mb_size - 2, "EVIL"}}}}); }},
     {"LengthPast4GiB", [](const Fixture&) { return Evil("memo.mb", uint64_t{5} << 30); }},
+    // Longer than the file and past every saved byte: no change leaves that.
+    {"LengthPastItsBytes", [](const Fixture& f) { return Evil("memo.mb", f.mb_size + 4096); }},
     {"ChecksumWrong",
      [](const Fixture& f) {
        std::string j = Evil("memo.db", f.db_size);
