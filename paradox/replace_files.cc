@@ -47,7 +47,7 @@ Status ReplaceTableFiles(FileSystem* fs, const std::vector<NewFile>& files,
     Status s = WriteWhole(fs, TempPath(f.path), f.bytes);
     if (!s.ok()) {
       RemoveTemps(fs, files, 0);
-      return s;
+      return Annotate(s, "Table " + TableName(db) + " was not written: ");
     }
   }
   std::unique_ptr<FileLock> new_lock;
@@ -58,7 +58,7 @@ Status ReplaceTableFiles(FileSystem* fs, const std::vector<NewFile>& files,
   if (s.ok()) s = fs->Rename(TempPath(db), db);
   if (!s.ok()) {
     RemoveTemps(fs, files, 0);
-    return s;
+    return Annotate(s, "Table " + TableName(db) + " was not written: ");
   }
   // From here the new table stands; what fails is reported, not undone.
   for (size_t i = 1; i < files.size(); ++i) {

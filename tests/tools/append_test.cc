@@ -42,6 +42,9 @@ TEST_F(PdxtoolAppend, ValuesThatAreNotWhollyTheirFormOrDoNotFitAreRefused) {
     const std::string field = value.substr(0, value.find('='));
     EXPECT_NE(r.err.find("value of " + field), std::string::npos) << value << ": " << r.err;
   }
+  ToolRun twice = RunPdxtool({"append", db_, "Title=one", "title=two"});
+  EXPECT_EQ(twice.exit_code, 2);
+  EXPECT_NE(twice.err.find("field Title is given twice"), std::string::npos) << twice.err;
   EXPECT_EQ(testing_support::ReadFolder(dir_.path()), before);
 }
 

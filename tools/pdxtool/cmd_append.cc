@@ -150,6 +150,9 @@ int RunAppend(const Invocation& inv) {
     size_t eq = a.find('=');
     if (eq == std::string::npos || eq == 0) throw UsageError("'" + a + "' must be FIELD=VALUE");
     int field = FieldIndexOrThrow(*table, a.substr(0, eq));
+    for (const paradox::FieldUpdate& earlier : values)
+      if (earlier.field == field)
+        throw UsageError("field " + table->fields()[field].name + " is given twice");
     values.push_back({field, Encode(*table, stand_in, table->fields()[field], a.substr(eq + 1))});
   }
   paradox::Status s = table->AppendRecord(values);
