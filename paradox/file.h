@@ -52,7 +52,9 @@ class FileSystem {
   // True when the file (and its folder, for files we may create) can be written.
   virtual bool CanWrite(const std::string& path) = 0;
   // Locked when another program (or another open of the file) holds a
-  // conflicting lock.
+  // conflicting lock. Every kind but kShared needs write access to the
+  // file (ReadOnly otherwise): a program that cannot write the .DB can
+  // only read, so it takes kShared.
   virtual Status Lock(const std::string& path, LockKind kind, std::unique_ptr<FileLock>* lock) = 0;
   // Finds `dir/base.ext` matching the extension case-insensitively; empty if none.
   virtual std::string FindSibling(const std::string& db_path, std::string_view ext) = 0;

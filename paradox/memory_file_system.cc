@@ -135,6 +135,11 @@ bool MemoryFileSystem::CanWrite(const std::string& path) {
 
 Status MemoryFileSystem::Lock(const std::string& path, LockKind kind,
                               std::unique_ptr<FileLock>* lock) {
+  auto file = files_.find(path);
+  if (file == files_.end()) return Status::NotFound("Cannot open " + BaseName(path) + ": no such file");
+  // As on disk: only a reader's lock can be had without write access.
+  if (kind != LockKind::kShared && file->second->read_only)
+    return Status::ReadOnly("Cannot open " + BaseName(path) + ": read-only");
   auto& state = locks_[path];
   if (!state) state = std::make_shared<LockState>();
   const bool data_taken = state->writing || state->readers > 0;

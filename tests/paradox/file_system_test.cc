@@ -106,6 +106,23 @@ TEST_P(FileSystemTest, LocksConflictWithoutWaiting) {
     first.reset();
     EXPECT_TRUE(fs_->Lock(P("t.db"), c.wanted, &second).ok());
   }
+  std::unique_ptr<paradox::FileLock> lock;
+  EXPECT_TRUE(fs_->Lock(P("missing.db"), LockKind::kShared, &lock).IsNotFound());
+}
+
+// A program that cannot write the table can only take a reader's lock.
+TEST_P(FileSystemTest, OnlyReadersLockAFileTheyCannotWrite) {
+  if (!memory_ && geteuid() == 0) GTEST_SKIP() << "root may write anything";
+  Put("t.db", "x");
+  if (memory_) {
+    memory_->SetReadOnly(P("t.db"), true);
+  } else {
+    chmod(P("t.db").c_str(), 0444);
+  }
+  std::unique_ptr<paradox::FileLock> lock;
+  for (LockKind kind : {LockKind::kWriter, LockKind::kWrite, LockKind::kExclusive})
+    EXPECT_TRUE(fs_->Lock(P("t.db"), kind, &lock).IsReadOnly()) << static_cast<int>(kind);
+  EXPECT_TRUE(fs_->Lock(P("t.db"), LockKind::kShared, &lock).ok());
 }
 
 TEST_P(FileSystemTest, FindsSiblingsInAnyLetterCase) {
