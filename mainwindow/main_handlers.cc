@@ -104,7 +104,8 @@ bool TfMain::ConfirmRecordDelete() {
   if (T->Active() && T->RecNo() >= 0 && T->FieldCount() > 0) {
     QString value = T->CellText(T->RecNo(), 0).simplified();
     if (value.size() > 60) value = value.left(59) + QChar(0x2026);
-    details = QStringLiteral("Record %1, %2: %3")
+    // Two lines: the box wraps a long line at its own narrow width.
+    details = QStringLiteral("Record %1\n%2: %3")
                   .arg(T->RecNo() + 1)
                   .arg(T->FieldDefs()[0].Name, value.isEmpty() ? QStringLiteral("(empty)") : value);
   }

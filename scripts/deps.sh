@@ -3,6 +3,8 @@
 set -euo pipefail
 pkgs=(cmake g++ make clang libclang-rt-14-dev qt6-base-dev libgtest-dev libgmock-dev
       libbenchmark-dev xvfb xauth)
+# scripts/screenshots.sh drives the window and captures the screen.
+if [ "${1:-}" = "--screenshots" ]; then pkgs+=(xdotool imagemagick); fi
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

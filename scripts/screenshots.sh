@@ -1,12 +1,13 @@
 #!/bin/bash
 # Takes the README screenshots: starts Lorvane under Xvfb on copies of two
 # sample tables, drives it with xdotool and saves docs/screenshot-*.png.
-# Needs xvfb-run, xdotool and ImageMagick's import.
+# Needs xvfb-run, xdotool and ImageMagick's import (scripts/deps.sh --screenshots).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${BUILD:-$ROOT/build}
 SAMPLES=${LORVANE_SAMPLES:-$ROOT/../shared/samples}
 if [ "${1:-}" != "--inside" ]; then
+  "$ROOT/scripts/deps.sh" --screenshots
   cmake --build "$BUILD" -j2 --target lorvane
   exec xvfb-run -a -s "-screen 0 1280x900x24" "$0" --inside
 fi
@@ -16,7 +17,8 @@ WORK=/tmp/lorvane
 rm -rf "$WORK"
 trap 'rm -rf "$WORK"' EXIT
 mkdir -p "$WORK/date"
-cp "$SAMPLES"/paradoxdriver/db/CUSTOMER.* "$SAMPLES"/rparadox/extdata/biolife.* "$WORK/date/"
+cp "$SAMPLES"/paradoxdriver/db/CUSTOMER.* "$SAMPLES"/rparadox/extdata/biolife.* \
+   "$SAMPLES"/paradoxdriver/fields/fmemo.* "$WORK/date/"
 chmod u+w "$WORK"/date/*
 printf '[BALDUK]\nPATH=%s/\n' "$WORK/date" > "$WORK/aliases.cfg"
 export LORVANE_ALIASES="$WORK/aliases.cfg"
@@ -49,9 +51,38 @@ hover_caption() {
   sleep 3
 }
 
+# A cell of the grid, by row (from 0) and the x of its column.
+click_cell() {
+  xdotool mousemove --window "$WID" "$2" $((79 + 18 * $1)) click 1
+  sleep 0.5
+}
+COMMENTS_X=867
+
 open_table "$WORK/date/CUSTOMER.DB"
 hover_caption
 import -window root "$ROOT/docs/screenshot-memo.png"
+
+# Text the table's code page (1252) cannot hold, then another row: the one
+# error box, with the typed text still in the editor and the record in edit.
+click_cell 1 $COMMENTS_X
+xdotool mousemove --window "$WID" 600 700 click 1
+xdotool key ctrl+End
+xdotool type --delay 20 " Жукова called today."
+click_cell 4 $COMMENTS_X
+sleep 1
+import -window root "$ROOT/docs/screenshot-failed-store.png"
+xdotool key Return
+sleep 0.5
+xdotool mousemove --window "$WID" 600 700 click 1
+xdotool key Escape
+
+# Ctrl+Delete asks, naming the record; Esc answers Cancel.
+click_cell 2 $COMMENTS_X
+xdotool key ctrl+Delete
+sleep 1
+import -window root "$ROOT/docs/screenshot-delete.png"
+xdotool key Escape
+sleep 0.5
 
 # biolife shows its memo first; a click on the first record's Graphic cell
 # (the eighth column) switches the editor panel to the picture view.
@@ -60,5 +91,12 @@ xdotool mousemove --window "$WID" 767 79 click 1
 sleep 1
 hover_caption
 import -window root "$ROOT/docs/screenshot-graphic.png"
+
+# A formatted memo: shown greyed, the editor's tooltip says why it cannot be typed into.
+open_table "$WORK/date/fmemo.db"
+xdotool mousemove --window "$WID" 640 500 click 1
+xdotool mousemove --window "$WID" 300 450 sleep 0.5 mousemove --window "$WID" 310 455
+sleep 3
+import -window root "$ROOT/docs/screenshot-formatted-memo.png"
 
 kill "$APP"

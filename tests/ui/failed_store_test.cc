@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 
 #include "controls/db_memo.h"
 #include "dataaccess/table.h"
+#include "paradox/table.h"
 #include "tests/ui/window_fixture.h"
 
 namespace {
@@ -65,6 +67,10 @@ TEST_F(FailedStore, TypedTextSurvivesClicksKeysAndClosingOneBoxEach) {
   REQUIRE_COPY(customer, "paradoxdriver/db/CUSTOMER.DB");  // code page 1252
   REQUIRE_COPY(testtab, "paradox-reader/data/testtab.DB");   // BINARY is a bytes field
   REQUIRE_COPY(memo, "paradoxdriver/fields/memo.db");
+  QDir().mkpath(QString::fromStdString(dir_.File("shared")));
+  const std::string shared =
+      testing_support::CopyTable(testing_support::SamplePath("paradoxdriver/fields/memo.db"),
+                                 dir_.File("shared"));
   const QString long_text(300, QLatin1Char('x'));
   struct Case {
     const char* what;
@@ -75,19 +81,25 @@ TEST_F(FailedStore, TypedTextSurvivesClicksKeysAndClosingOneBoxEach) {
     bool replace;   // the typed text replaces the value (else it is added)
     QString typed;
     bool field_refuses;  // the field refuses the text (else the engine refuses the record)
+    bool reader;         // another program reads the table meanwhile
     const char* error;
   };
   const Case kCases[] = {
-      {"code page", customer, "Comments", 1, 4, false, QString::fromUtf8(" Ж."), true,
+      {"code page", customer, "Comments", 1, 4, false, QString::fromUtf8(" Ж."), true, false,
        "Field 'Comments' cannot store this text in code page 1252: Character 'Ж' (U+0416) cannot "
        "be stored in code page 1252."},
-      {"hex", testtab, "BINARY", 0, 2, true, "ZZ", true, "Invalid byte 'ZZ' in field 'BINARY': write each byte as two hexadecimal digits."},
-      {"engine", WithoutBlobFile(memo), "MEMO", 1, 0, true, long_text, false,
+      {"hex", testtab, "BINARY", 0, 2, true, "ZZ", true, false,
+       "Invalid byte 'ZZ' in field 'BINARY': write each byte as two hexadecimal digits."},
+      {"engine: .MB missing", WithoutBlobFile(memo), "MEMO", 1, 0, true, long_text, false, false,
        "BLOB file memo.mb is missing."},
+      {"engine: locked by a reader", shared, "MEMO", 0, 1, false, "Z", false, true,
+       "Table memo is locked by another program."},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     ChooseTable(c.table);
+    std::unique_ptr<paradox::Table> reader;
+    if (c.reader) ASSERT_TRUE(paradox::Table::Open(c.table, {}, &reader).ok());
     const int column = Column(QString::fromUtf8(c.field));
     const QString field = W().dbG->Columns(column)->FieldName;
     ClickCell(c.row, column);

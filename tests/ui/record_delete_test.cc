@@ -47,8 +47,8 @@ TEST_F(RecordDelete, QuestionNamesTheRecordByNumberAndFirstField) {
     const char* informative;
   };
   const Case kCases[] = {
-      {customer, 2, "Record 3, CustNo: 3"},
-      {biolife, 0, "Record 1, Species No: 90020"},
+      {customer, 2, "Record 3\nCustNo: 3"},
+      {biolife, 0, "Record 1\nSpecies No: 90020"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.informative);
