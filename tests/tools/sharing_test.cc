@@ -6,8 +6,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +53,60 @@ TEST(PdxtoolSharing, ReadersWorkWhileAWriterHoldsTheTable) {
   EXPECT_EQ(r.out, "changed by the holder");
   writer.reset();
   EXPECT_EQ(RunPdxtool({"set-blob", db, "1", "MEMO", dir.File("v")}).exit_code, 0);
+}
+
+// A writer storing value after value while pdxtool reads: every read gives
+// one whole value that was stored, or fails as "locked" (a change was
+// under way); none sees a half-made one. (A writer that never pauses
+// between changes would keep every reader out.)
+TEST(PdxtoolSharing, ReadsDuringStoresSeeWholeValuesOnly) {
+  REQUIRE_SAMPLE(src, "paradoxdriver/fields/memo.db");
+  testing_support::TempDir dir;
+  const std::string db = testing_support::CopyTable(src, dir.path());
+  const std::string values[] = {std::string(700, 'a'), std::string(6000, 'b'), std::string(40, 'c')};
+  const ToolRun original = RunPdxtool({"blob", db, "1", "MEMO"});
+  ASSERT_EQ(original.exit_code, 0);
+  // The writer stores until the reads are done and the pipe is closed.
+  int done[2];
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t writer = fork();
+  if (writer == 0) {
+    close(done[1]);
+    fcntl(done[0], F_SETFL, O_NONBLOCK);
+    std::unique_ptr<paradox::Table> t;
+    paradox::OpenOptions o;
+    o.writable = true;
+    if (!paradox::Table::Open(db, o, &t).ok()) _exit(2);
+    int stored = 0;
+    char byte;
+    for (int i = 0; read(done[0], &byte, 1) < 0 && errno == EAGAIN; ++i) {
+      paradox::Status s = t->UpdateRecord(0, {{1, values[i % 3]}});
+      if (s.ok()) ++stored;
+      else if (!s.IsLocked()) _exit(3);
+      usleep(20000);  // stores come at a person's pace, leaving room for readers
+    }
+    _exit(stored > 0 ? 0 : 4);
+  }
+  ASSERT_GT(writer, 0);
+  close(done[0]);
+  int whole = 0, locked = 0;
+  for (int i = 0; i < 40; ++i) {
+    ToolRun r = RunPdxtool({"blob", db, "1", "MEMO"});
+    if (r.exit_code == 0) {
+      ++whole;
+      EXPECT_TRUE(r.out == original.out || r.out == values[0] || r.out == values[1] || r.out == values[2])
+          << r.out.size() << " bytes";
+    } else {
+      ++locked;
+      EXPECT_EQ(r.err, "pdxtool: Table memo is locked by another program\n");
+    }
+  }
+  close(done[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_GT(whole, 0);
+  EXPECT_EQ(RunPdxtool({"check", db}).exit_code, 0);
 }
 
 // A FIFO in place of the .DB or the .MB: every command ends at once with a
