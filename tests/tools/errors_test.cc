@@ -27,6 +27,9 @@ TEST(PdxtoolErrors, MalformedCommandLinesExitTwoWithUsage) {
       {"blob", table, "-1", "MEMO"},
       {"--codepage", "abc", "info", table},
       {"--codepage", "0", "info", table},
+      {"--codepage", "1252x", "info", table},
+      {"--codepage", "65536", "info", table},
+      {"blob", table, "99999999999999999999999", "MEMO"},
       {"info", table, "--codepage"},
   };
   for (const auto& args : kCases) {

@@ -9,6 +9,7 @@
 
 #include "paradox/table.h"
 #include "tools/pdxtool/command.h"
+#include "tools/pdxtool/operands.h"
 
 namespace pdxtool {
 
@@ -39,14 +40,10 @@ bool TypeForLetter(char c, paradox::FieldType* t) {
 }
 
 unsigned NumberOrThrow(const std::string& text, const std::string& what, unsigned max) {
-  if (text.empty() || text.size() > 6) throw UsageError(what + " must be a number, not '" + text + "'");
-  unsigned n = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') throw UsageError(what + " must be a number, not '" + text + "'");
-    n = n * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (n > max) throw UsageError(what + " is too large: " + text);
-  return n;
+  const auto n = ParseUnsigned(text);
+  if (!n) throw UsageError(what + " must be a number, not '" + text + "'");
+  if (*n > max) throw UsageError(what + " is too large: " + text);
+  return static_cast<unsigned>(*n);
 }
 
 }  // namespace

@@ -13,8 +13,7 @@ namespace pdxtool {
 int RunSetBlob(const Invocation& inv) {
   ExpectOperands(inv, 4, "TABLE, RECNO, FIELD and FILE are needed");
   // A malformed RECNO is a usage error even when the table cannot be opened.
-  if (inv.args[1].find_first_not_of("0123456789") != std::string::npos || inv.args[1].empty())
-    throw UsageError("RECNO must be a record number, not '" + inv.args[1] + "'");
+  RecordNumberOrThrow(inv.args[1]);
   auto table = OpenTableOrThrow(inv.args[0], inv, true);
   uint64_t index = RecordIndexOrThrow(*table, inv.args[1]);
   int field = BlobFieldIndexOrThrow(*table, inv.args[2]);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/pdxtool/command.h"
+#include "tools/pdxtool/operands.h"
 
 namespace pdxtool {
 namespace {
@@ -55,14 +56,9 @@ int Usage(const std::string& message, const Command* command) {
 
 // Parses a code page number: decimal digits only, 1 to 65535.
 bool ParseCodePage(const std::string& text, uint16_t* out) {
-  if (text.empty() || text.size() > 5) return false;
-  unsigned long n = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    n = n * 10 + static_cast<unsigned long>(c - '0');
-  }
-  if (n == 0 || n > 65535) return false;
-  *out = static_cast<uint16_t>(n);
+  const auto n = ParseUnsigned(text);
+  if (!n || *n == 0 || *n > 65535) return false;
+  *out = static_cast<uint16_t>(*n);
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "tools/pdxtool/operands.h"
 
+#include <charconv>
 #include <string>
 
 namespace pdxtool {
@@ -9,6 +10,14 @@ void ExpectOperands(const Invocation& inv, size_t count, const char* missing) {
     if (arg.size() > 1 && arg[0] == '-') throw UsageError("unknown option " + arg);
   if (inv.args.size() != count)
     throw UsageError(inv.args.size() < count ? missing : "too many operands");
+}
+
+std::optional<uint64_t> ParseUnsigned(std::string_view text) {
+  uint64_t n = 0;
+  const char* end = text.data() + text.size();
+  auto [stop, ec] = std::from_chars(text.data(), end, n);
+  if (text.empty() || ec != std::errc() || stop != end) return std::nullopt;
+  return n;
 }
 
 }  // namespace pdxtool

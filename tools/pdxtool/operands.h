@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "tools/pdxtool/command.h"
 
@@ -11,5 +14,9 @@ namespace pdxtool {
 // option: "unknown option X", `missing` when there are fewer, "too many
 // operands" when there are more.
 void ExpectOperands(const Invocation& inv, size_t count, const char* missing);
+
+// The whole of `text` as a decimal number without a sign; nullopt for any
+// other text and for numbers beyond 64 bits.
+std::optional<uint64_t> ParseUnsigned(std::string_view text);
 
 }  // namespace pdxtool

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/pdxtool/operands.h"
+
 namespace pdxtool {
 
 std::unique_ptr<paradox::Table> OpenTableOrThrow(const std::string& path, const Invocation& inv,
@@ -19,14 +21,15 @@ std::unique_ptr<paradox::Table> OpenTableOrThrow(const std::string& path, const 
   return table;
 }
 
+uint64_t RecordNumberOrThrow(const std::string& recno) {
+  const auto n = ParseUnsigned(recno);
+  if (!n) throw UsageError("RECNO must be a record number, not '" + recno + "'");
+  if (*n == 0) throw UsageError("RECNO counts from 1");
+  return *n;
+}
+
 uint64_t RecordIndexOrThrow(const paradox::Table& table, const std::string& recno) {
-  uint64_t n = 0;
-  if (recno.empty() || recno.size() > 18) throw UsageError("RECNO must be a record number, not '" + recno + "'");
-  for (char c : recno) {
-    if (c < '0' || c > '9') throw UsageError("RECNO must be a record number, not '" + recno + "'");
-    n = n * 10 + static_cast<uint64_t>(c - '0');
-  }
-  if (n == 0) throw UsageError("RECNO counts from 1");
+  const uint64_t n = RecordNumberOrThrow(recno);
   if (n > table.record_count())
     throw ToolError("record " + std::to_string(n) + " does not exist: the table has " +
                     std::to_string(table.record_count()) + " records");

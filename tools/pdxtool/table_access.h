@@ -16,6 +16,10 @@ namespace pdxtool {
 std::unique_ptr<paradox::Table> OpenTableOrThrow(const std::string& path, const Invocation& inv,
                                                  bool writable = false);
 
+// A 1-based record number operand; UsageError when it is not a number from
+// 1 (checked before the table is opened).
+uint64_t RecordNumberOrThrow(const std::string& recno);
+
 // 0-based index of a 1-based record number operand. Not a number: UsageError;
 // past the table's end: ToolError.
 uint64_t RecordIndexOrThrow(const paradox::Table& table, const std::string& recno);
