@@ -55,7 +55,14 @@ Status TableImpl::Open(FileSystem* fs, const std::string& path, const OpenOption
     std::unique_ptr<FileLock> recovery_lock;
     s = fs->Lock(path, LockKind::kExclusive, &recovery_lock);
     JournalOutcome outcome;
-    if (s.ok()) s = RecoverInterruptedWrite(fs, path, &outcome);
+    if (s.IsReadOnly()) {
+      // Without write access to the .DB nothing can be undone here; under a
+      // reader's lock the journal is only looked at.
+      s = fs->Lock(path, LockKind::kShared, &recovery_lock);
+      if (s.ok()) s = InspectInterruptedWrite(fs, path, &outcome);
+    } else if (s.ok()) {
+      s = RecoverInterruptedWrite(fs, path, &outcome);
+    }
     if (!s.ok()) return LockedOr(s, path);
     // Not ours to apply or remove: the table is read as it is, not changed.
     if (outcome.state == JournalReader::State::kInvalid)

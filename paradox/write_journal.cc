@@ -122,6 +122,27 @@ std::string InvalidJournalMessage(const std::string& db_path, const std::string&
          " (" + problem + "); it was not applied and is left in place";
 }
 
+namespace {
+
+Status UndoNeedsWriteAccess(const std::string& db_path) {
+  return Status::ReadOnly("An interrupted change to table " + TableName(db_path) +
+                          " must be undone before the table can be read, which needs write access to its folder and files (" +
+                          BaseName(JournalPath(db_path)) + ")");
+}
+
+}  // namespace
+
+Status InspectInterruptedWrite(FileSystem* fs, const std::string& db_path, JournalOutcome* outcome) {
+  *outcome = JournalOutcome();
+  JournalReader reader;
+  Status s = reader.Open(fs, db_path);
+  if (!s.ok()) return s;
+  outcome->state = reader.state();
+  if (reader.state() == JournalReader::State::kValid) return UndoNeedsWriteAccess(db_path);
+  if (reader.state() == JournalReader::State::kInvalid) outcome->problem = reader.problem();
+  return Status::OK();
+}
+
 Status RecoverInterruptedWrite(FileSystem* fs, const std::string& db_path, JournalOutcome* outcome) {
   *outcome = JournalOutcome();
   const std::string jpath = JournalPath(db_path);
@@ -147,10 +168,7 @@ Status RecoverInterruptedWrite(FileSystem* fs, const std::string& db_path, Journ
   const std::string dir = DirName(db_path);
   bool can_write = fs->CanWrite(jpath);
   for (const auto& image : reader.images()) can_write = can_write && fs->CanWrite(dir + "/" + image.name);
-  if (!can_write)
-    return Status::ReadOnly("An interrupted change to table " + TableName(db_path) +
-                            " must be undone before the table can be read, which needs write access to its folder and files (" +
-                            BaseName(jpath) + ")");
+  if (!can_write) return UndoNeedsWriteAccess(db_path);
   for (const auto& image : reader.images()) {
     std::unique_ptr<File> f;
     s = fs->Open(dir + "/" + image.name, OpenMode::kReadWrite, &f);

@@ -68,6 +68,12 @@ struct JournalOutcome {
 // nothing is written.
 Status RecoverInterruptedWrite(FileSystem* fs, const std::string& db_path, JournalOutcome* outcome);
 
+// The same for a program that cannot write the table's .DB (so holds only a
+// reader's lock): nothing is changed. A valid journal is ReadOnly (undoing
+// it needs write access), an invalid one is reported in `*outcome`, a
+// partly written one is left for a writer to remove.
+Status InspectInterruptedWrite(FileSystem* fs, const std::string& db_path, JournalOutcome* outcome);
+
 // The message for a table whose journal is invalid.
 std::string InvalidJournalMessage(const std::string& db_path, const std::string& problem);
 

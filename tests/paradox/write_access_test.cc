@@ -194,6 +194,7 @@ TEST_P(Locking, ReadersShareTheTableWithItsWriter) {
 class ProbeFileSystem : public paradox::MemoryFileSystem {
  public:
   std::function<void()> on_first_write;
+  std::function<void()> on_each_write;
 
   paradox::Status Open(const std::string& path, paradox::OpenMode mode,
                        std::unique_ptr<paradox::File>* file) override {
@@ -210,6 +211,7 @@ class ProbeFileSystem : public paradox::MemoryFileSystem {
     paradox::Status ReadAt(uint64_t o, size_t n, char* out) const override { return base_->ReadAt(o, n, out); }
     paradox::Status WriteAt(uint64_t o, std::string_view d) override {
       if (auto probe = std::exchange(fs_->on_first_write, nullptr)) probe();
+      if (fs_->on_each_write) fs_->on_each_write();
       return base_->WriteAt(o, d);
     }
     paradox::Status Truncate(uint64_t size) override { return base_->Truncate(size); }
@@ -252,6 +254,53 @@ TEST(Locking, NoReaderOpensTheTableWhileAChangeIsHalfMade) {
     EXPECT_TRUE(probed) << w.name;
     EXPECT_TRUE(during.IsLocked()) << w.name << ": " << during.message();
     EXPECT_TRUE(paradox::TableImpl::Open(&fs, "t/memo.db", {}, &reader).ok()) << w.name;
+  }
+}
+
+// A program that cannot write the .DB cannot take the lock that undoing a
+// journal needs; it only looks at the journal, under a reader's lock: a
+// valid one refuses the open with the reason, an invalid one is left alone
+// and the table is read.
+TEST(Locking, AReaderThatCannotWriteOnlyLooksAtAJournal) {
+  REQUIRE_SAMPLE(src, "paradoxdriver/fields/memo.db");
+  const std::string db = testing_support::ReadFileBytes(src);
+  const std::string mb = testing_support::ReadFileBytes(src.substr(0, src.size() - 2) + "mb");
+  std::string valid;  // the journal of a delete, as complete as it gets
+  {
+    ProbeFileSystem fs;
+    fs.SetFile("t/memo.db", db);
+    fs.SetFile("t/memo.mb", mb);
+    fs.on_each_write = [&] {
+      if (fs.Exists("t/memo.db-journal")) valid = fs.GetFile("t/memo.db-journal");
+    };
+    std::unique_ptr<paradox::TableImpl> t;
+    paradox::OpenOptions o;
+    o.writable = true;
+    ASSERT_TRUE(paradox::TableImpl::Open(&fs, "t/memo.db", o, &t).ok());
+    ASSERT_TRUE(t->DeleteRecord(1).ok());
+  }
+  ASSERT_FALSE(valid.empty());
+  struct Case {
+    const char* name;
+    std::string journal;
+    bool opens;
+    const char* message;
+  } cases[] = {
+      {"valid", valid, false, "must be undone before the table can be read, which needs write access"},
+      {"invalid", "not a journal at all", true, ""},
+  };
+  for (const Case& c : cases) {
+    paradox::MemoryFileSystem fs;
+    fs.SetFile("t/memo.db", db);
+    fs.SetFile("t/memo.mb", mb);
+    fs.SetFile("t/memo.db-journal", c.journal);
+    fs.SetReadOnly("t/memo.db", true);
+    std::unique_ptr<paradox::TableImpl> t;
+    paradox::Status s = paradox::TableImpl::Open(&fs, "t/memo.db", {}, &t);
+    EXPECT_EQ(s.ok(), c.opens) << c.name << ": " << s.message();
+    EXPECT_NE(s.message().find(c.message), std::string::npos) << c.name << ": " << s.message();
+    EXPECT_EQ(fs.GetFile("t/memo.db-journal"), c.journal) << c.name;
+    EXPECT_EQ(fs.GetFile("t/memo.db"), db) << c.name;
   }
 }
 
