@@ -7,14 +7,18 @@
 #include <set>
 
 #include "paradox/blob_file.h"
+#include "paradox/codepage.h"
+#include "paradox/codepage_choice.h"
 #include "paradox/field.h"
 #include "paradox/graphic_header.h"
 #include "paradox/coding.h"
 #include "paradox/header.h"
 #include "paradox/index_rebuild.h"
 #include "paradox/mb_layout.h"
+#include "paradox/protected_file.h"
 #include "paradox/secondary_index.h"
 #include "paradox/status_util.h"
+#include "paradox/table_password.h"
 #include "paradox/write_journal.h"
 
 namespace paradox {
@@ -40,8 +44,9 @@ uint32_t Width(const FieldDescriptor& d) {
 
 class Checker {
  public:
-  Checker(FileSystem* fs, std::string path, std::vector<std::string>* problems)
-      : fs_(fs), path_(std::move(path)), problems_(problems) {}
+  Checker(FileSystem* fs, std::string path, std::string password,
+          std::vector<std::string>* problems)
+      : fs_(fs), path_(std::move(path)), password_(std::move(password)), problems_(problems) {}
 
   Status Run();
 
@@ -60,6 +65,7 @@ class Checker {
 
   FileSystem* fs_;
   std::string path_;
+  std::string password_;
   std::vector<std::string>* problems_;
   std::string name_;
   OpenedFile db_;
@@ -84,6 +90,12 @@ Status Checker::Run() {
   name_ = BaseName(path_);
   CheckJournal();
   Status s = OpenParsed(fs_, path_, &db_);
+  if (s.IsEncrypted() && db_.header.is_data_file()) {
+    // Checked as stored in plain, through the password.
+    const CodePage* cp = CodePage::Find(ChooseCodePage(db_.header, 0));
+    s = VerifyTablePassword(db_.header, *cp, path_, password_);
+    if (s.ok()) db_.file = ProtectedFile::ForDb(std::move(db_.file), db_.header);
+  }
   if (!s.ok()) return s;
   if (!db_.header.is_data_file()) return Status::NotATable(name_ + " is not a table file");
   for (uint16_t i = 0; i < db_.header.key_fields && i < db_.header.field_descriptors.size(); ++i)
@@ -210,6 +222,8 @@ void Checker::CheckBlobs() {
   if (!mb_path.empty()) {
     mb_name_ = BaseName(mb_path);
     Status s = fs_->Open(mb_path, OpenMode::kRead, &mb_);
+    if (s.ok() && db_.header.encrypted())
+      mb_ = ProtectedFile::ForMb(std::move(mb_), StoredCheckValue(db_.header));
     if (s.ok()) s = mb_->Size(&mb_size_);
     if (!s.ok()) { Problem(mb_name_, s.message()); mb_.reset(); }
     else CheckMb();
@@ -499,13 +513,23 @@ void Checker::CheckSecondary() {
 
 }  // namespace
 
-Status CheckTable(FileSystem* fs, const std::string& path, std::vector<std::string>* problems) {
-  Checker c(fs, path, problems);
+Status CheckTable(FileSystem* fs, const std::string& path, const std::string& password,
+                  std::vector<std::string>* problems) {
+  Checker c(fs, path, password, problems);
   return c.Run();
 }
 
+Status CheckTable(FileSystem* fs, const std::string& path, std::vector<std::string>* problems) {
+  return CheckTable(fs, path, std::string(), problems);
+}
+
 Status CheckTable(const std::string& path, std::vector<std::string>* problems) {
-  return CheckTable(FileSystem::Default(), path, problems);
+  return CheckTable(FileSystem::Default(), path, std::string(), problems);
+}
+
+Status CheckTable(const std::string& path, const std::string& password,
+                  std::vector<std::string>* problems) {
+  return CheckTable(FileSystem::Default(), path, password, problems);
 }
 
 }  // namespace paradox

@@ -21,6 +21,15 @@ class File {
   virtual Status Truncate(uint64_t size) = 0;
   // Makes every completed write durable before returning.
   virtual Status Sync() = 0;
+
+  // A file that stores its bytes transformed (a protected table's scrambled
+  // chunks) rewrites whole stored units: a write of [*from, *to), in a file
+  // of `size` bytes, changes [*from, *to) as widened here, in stored().
+  // Journals save that range as stored, so they never hold plain bytes.
+  virtual File* stored() { return this; }
+  virtual void WidenToStored(uint64_t size, uint64_t* from, uint64_t* to) const {
+    (void)size, (void)from, (void)to;
+  }
 };
 
 enum class OpenMode { kRead, kReadWrite, kCreate /* read-write, truncates */ };

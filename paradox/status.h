@@ -17,7 +17,8 @@ class Status {
     kNotATable,        // the file is not a Paradox table (or not the kind expected)
     kCorruption,       // truncated or inconsistent header, blocks, BLOB pointers
     kNotSupported,     // a valid file using something the engine does not handle
-    kEncrypted,        // password-protected table
+    kEncrypted,        // password-protected table, no password given
+    kWrongPassword,    // password-protected table, the password does not open it
     kLocked,           // another writer holds the table
     kReadOnly,         // the file, the folder or the table forbids writing
     kIOError,          // the operating system refused a call
@@ -31,6 +32,7 @@ class Status {
   static Status Corruption(std::string m) { return Status(Code::kCorruption, std::move(m)); }
   static Status NotSupported(std::string m) { return Status(Code::kNotSupported, std::move(m)); }
   static Status Encrypted(std::string m) { return Status(Code::kEncrypted, std::move(m)); }
+  static Status WrongPassword(std::string m) { return Status(Code::kWrongPassword, std::move(m)); }
   static Status Locked(std::string m) { return Status(Code::kLocked, std::move(m)); }
   static Status ReadOnly(std::string m) { return Status(Code::kReadOnly, std::move(m)); }
   static Status IOError(std::string m) { return Status(Code::kIOError, std::move(m)); }
@@ -43,6 +45,7 @@ class Status {
   bool IsNotFound() const { return code_ == Code::kNotFound; }
   bool IsCorruption() const { return code_ == Code::kCorruption; }
   bool IsEncrypted() const { return code_ == Code::kEncrypted; }
+  bool IsWrongPassword() const { return code_ == Code::kWrongPassword; }
   bool IsLocked() const { return code_ == Code::kLocked; }
   bool IsReadOnly() const { return code_ == Code::kReadOnly; }
 

@@ -11,6 +11,7 @@ Status Annotate(const Status& s, const std::string& prefix) {
     case Status::Code::kCorruption: return Status::Corruption(m);
     case Status::Code::kNotSupported: return Status::NotSupported(m);
     case Status::Code::kEncrypted: return Status::Encrypted(m);
+    case Status::Code::kWrongPassword: return Status::WrongPassword(m);
     case Status::Code::kLocked: return Status::Locked(m);
     case Status::Code::kReadOnly: return Status::ReadOnly(m);
     case Status::Code::kIOError: return Status::IOError(m);

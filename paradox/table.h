@@ -43,6 +43,8 @@ struct OpenOptions {
   bool writable = false;
   // Decode text with this code page instead of the header's (0 = header's).
   uint16_t code_page = 0;
+  // The master password (UTF-8) of a protected table; ignored for others.
+  std::string password;
 };
 
 // One field of a record being written. For BLOB fields `bytes` is the whole
@@ -59,6 +61,11 @@ class Table {
   // same base name, in either letter case (.MB/.mb, .PX/.px, ...).
   static Status Open(const std::string& path, const OpenOptions& options,
                      std::unique_ptr<Table>* table);
+  // The header facts and fields alone, without reading any block: works on
+  // a protected table without its password. `info->num_records` is the
+  // header's count.
+  static Status Describe(const std::string& path, const OpenOptions& options, TableInfo* info,
+                         std::vector<Field>* fields);
 
   virtual ~Table();
 

@@ -6,7 +6,9 @@
 
 #include "paradox/codepage_choice.h"
 #include "paradox/coding.h"
+#include "paradox/protected_file.h"
 #include "paradox/status_util.h"
+#include "paradox/table_password.h"
 #include "paradox/utf8.h"
 #include "paradox/value_codec.h"
 #include "paradox/write_journal.h"
@@ -23,6 +25,16 @@ Status Table::Open(const std::string& path, const OpenOptions& options,
   return s;
 }
 
+Status Table::Describe(const std::string& path, const OpenOptions& options, TableInfo* info,
+                       std::vector<Field>* fields) {
+  std::unique_ptr<TableImpl> impl;
+  Status s = TableImpl::Describe(FileSystem::Default(), path, options, &impl);
+  if (!s.ok()) return s;
+  *info = impl->info();
+  *fields = impl->fields();
+  return Status::OK();
+}
+
 TableImpl::~TableImpl() = default;
 
 namespace {
@@ -37,10 +49,7 @@ Status LockedOr(const Status& s, const std::string& path) {
 
 Status TableImpl::Open(FileSystem* fs, const std::string& path, const OpenOptions& options,
                        std::unique_ptr<TableImpl>* table) {
-  std::unique_ptr<TableImpl> t(new TableImpl());
-  t->fs_ = fs;
-  t->path_ = path;
-  t->options_ = options;
+  std::unique_ptr<TableImpl> t(new TableImpl(fs, path, options));
   if (!fs->Exists(path)) return Status::NotFound("Table file " + BaseName(path) + " is missing");
 
   bool writable = options.writable && fs->CanWrite(path);
@@ -91,29 +100,54 @@ Status TableImpl::Open(FileSystem* fs, const std::string& path, const OpenOption
   return Status::OK();
 }
 
+Status TableImpl::Describe(FileSystem* fs, const std::string& path, const OpenOptions& options,
+                           std::unique_ptr<TableImpl>* table) {
+  std::unique_ptr<TableImpl> t(new TableImpl(fs, path, options));
+  if (!fs->Exists(path)) return Status::NotFound("Table file " + BaseName(path) + " is missing");
+  Status s = fs->Open(path, OpenMode::kRead, &t->db_file_);
+  if (!s.ok()) return s;
+  s = fs->Lock(path, LockKind::kShared, &t->lock_);
+  if (!s.ok()) return LockedOr(s, path);
+  s = t->LoadHeader();
+  if (!s.ok()) return s;
+  *table = std::move(t);
+  return Status::OK();
+}
+
 Status TableImpl::Reload() { return Load(); }
 
 Status TableImpl::LockForWrite(std::unique_ptr<FileLock>* lock) const {
   return LockedOr(fs_->Lock(path_, LockKind::kWrite, lock), path_);
 }
 
-Status TableImpl::Load() {
+Status TableImpl::LoadHeader() {
   const std::string name = BaseName(path_);
   Status s = db_file_->Size(&db_size_);
   if (!s.ok()) return s;
+  // A protected table's header parses like any other; its password is
+  // checked by the caller.
   s = ReadHeader(*db_file_, name, &header_);
-  if (!s.ok()) return s;
+  if (!s.ok() && !(s.IsEncrypted() && header_.is_data_file())) return s;
   if (!header_.is_data_file()) {
     return Status::NotATable(name + " is an index file, not a table");
   }
   code_page_ = CodePage::Find(ChooseCodePage(header_, options_.code_page));
   BuildFields();
-  s = directory_.Build(*db_file_, db_size_, header_);
-  if (!s.ok()) return Annotate(s, name + ": ");
-  s = OpenBlobFile();
-  if (!s.ok()) return s;
   BuildInfo();
   return Status::OK();
+}
+
+Status TableImpl::Load() {
+  Status s = LoadHeader();
+  if (!s.ok()) return s;
+  if (header_.encrypted() && db_file_->stored() == db_file_.get()) {
+    s = VerifyTablePassword(header_, *code_page_, path_, options_.password);
+    if (!s.ok()) return s;
+    db_file_ = ProtectedFile::ForDb(std::move(db_file_), header_);
+  }
+  s = directory_.Build(*db_file_, db_size_, header_);
+  if (!s.ok()) return Annotate(s, BaseName(path_) + ": ");
+  return OpenBlobFile();
 }
 
 Status TableImpl::OpenBlobFile() {
@@ -143,6 +177,7 @@ Status TableImpl::OpenBlobFile() {
     mb_status_ = s;
     return Status::OK();
   }
+  if (header_.encrypted()) file = ProtectedFile::ForMb(std::move(file), StoredCheckValue(header_));
   blob_file_ = std::make_unique<BlobFile>(std::move(file), size, BaseName(mb_path_));
   return Status::OK();
 }

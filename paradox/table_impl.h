@@ -26,6 +26,9 @@ class TableImpl : public Table {
   // Opens `path` through `fs` (tests and the fuzzer pass an in-memory one).
   static Status Open(FileSystem* fs, const std::string& path, const OpenOptions& options,
                      std::unique_ptr<TableImpl>* table);
+  // Header, fields and info only (Table::Describe).
+  static Status Describe(FileSystem* fs, const std::string& path, const OpenOptions& options,
+                         std::unique_ptr<TableImpl>* table);
 
   ~TableImpl() override;
 
@@ -62,8 +65,11 @@ class TableImpl : public Table {
   Status LockForWrite(std::unique_ptr<FileLock>* lock) const;
 
  private:
-  TableImpl() = default;
+  TableImpl(FileSystem* fs, std::string path, const OpenOptions& options)
+      : fs_(fs), path_(std::move(path)), options_(options) {}
   Status Load();
+  // The header and what follows from it alone: code page, fields, info.
+  Status LoadHeader();
   Status OpenBlobFile();
   void BuildFields();
   void BuildInfo();

@@ -26,6 +26,7 @@
 #include "paradox/secondary_index.h"
 #include "paradox/status_util.h"
 #include "paradox/table_impl.h"
+#include "paradox/table_password.h"
 #include "paradox/write_journal.h"
 
 namespace paradox {
@@ -34,10 +35,26 @@ namespace {
 
 Status WriteRefusal(const Status& refused, bool writable, const TableHeader& h) {
   if (!refused.ok()) return refused;
-  if (h.encrypted()) return Status::Encrypted("The table is encrypted and cannot be changed");
   if (!writable || h.write_protected != 0)
     return Status::ReadOnly("Cannot modify a read-only dataset");
   return Status::OK();
+}
+
+// How the engine stores the indexes of a protected table is not known, so
+// a change that would rewrite them is refused before anything is written.
+Status ProtectedIndexRefusal(FileSystem* fs, const std::string& db_path, const TableHeader& h) {
+  if (!h.encrypted()) return Status::OK();
+  std::string index = h.keyed() ? fs->FindSibling(db_path, "PX") : std::string();
+  if (index.empty()) {
+    for (const auto& files : FindSecondaryIndexes(fs, db_path, h.num_fields)) {
+      index = files.x_path.empty() ? files.y_path : files.x_path;
+      break;
+    }
+  }
+  if (index.empty()) return Status::OK();
+  return Status::NotSupported("Table " + TableNameOf(db_path) + " is protected by a password and " +
+                              "has the index " + BaseName(index) +
+                              ", which this program cannot update; the change is refused");
 }
 
 // Types whose encoding sorts bytewise in key order.
@@ -398,6 +415,8 @@ Status TableImpl::UpdateRecord(uint64_t index, const std::vector<FieldUpdate>& u
 Status TableImpl::DeleteRecord(uint64_t index) {
   Status s = WriteRefusal(refused_, writable_, header_);
   if (!s.ok()) return s;
+  s = ProtectedIndexRefusal(fs_, path_, header_);
+  if (!s.ok()) return s;
   std::unique_ptr<FileLock> write_lock;
   s = LockForWrite(&write_lock);
   if (!s.ok()) return s;
@@ -524,6 +543,8 @@ Status TableImpl::DeleteRecord(uint64_t index) {
 
 Status TableImpl::AppendRecord(const std::vector<FieldUpdate>& values) {
   Status s = WriteRefusal(refused_, writable_, header_);
+  if (!s.ok()) return s;
+  s = ProtectedIndexRefusal(fs_, path_, header_);
   if (!s.ok()) return s;
   std::unique_ptr<FileLock> write_lock;
   s = LockForWrite(&write_lock);

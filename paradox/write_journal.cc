@@ -45,14 +45,17 @@ Status WriteBatch::BuildJournal(std::string* out) const {
     }
     JournalImage& image = images[it->second];
     // Only bytes inside the original length are kept: whatever lies past
-    // it goes when the file is cut back to that length.
-    const uint64_t from = op.offset;
-    const uint64_t to = std::min(op.resize ? image.size : op.offset + op.data.size(), image.size);
+    // it goes when the file is cut back to that length. Bytes as stored: a
+    // protected table's files change in whole chunks.
+    uint64_t from = op.offset;
+    uint64_t to = op.resize ? image.size : op.offset + op.data.size();
+    op.file->WidenToStored(image.size, &from, &to);
+    to = std::min(to, image.size);
     if (from >= to) continue;
     JournalImage::Range r;
     r.offset = from;
     r.bytes.resize(to - from);
-    Status s = op.file->ReadAt(from, r.bytes.size(), r.bytes.data());
+    Status s = op.file->stored()->ReadAt(from, r.bytes.size(), r.bytes.data());
     if (!s.ok()) return s;
     image.ranges.push_back(std::move(r));
   }

@@ -28,6 +28,7 @@ struct Scenario {
   const char* sample;
   std::function<paradox::Status(paradox::Table&)> change;
   std::function<paradox::Status(paradox::Table&)> prepare = nullptr;  // done before, uncut
+  const char* password = "";
 };
 
 std::ostream& operator<<(std::ostream& os, const Scenario& s) { return os << s.name; }
@@ -73,6 +74,14 @@ const Scenario kScenarios[] = {
      [](paradox::Table& t) { return t.UpdateRecord(1, {{1, std::string(100000, 'g')}}); }},
     {"AppendGrowsMbByManyBlocks", "paradoxdriver/fields/memo.db",
      [](paradox::Table& t) { return t.AppendRecord({{1, std::string(60000, 'h')}}); }},
+    // encryptedmemo: TEXT(M250), protected; record 0 is 55855 bytes in the .MB.
+    {"ProtectedMemoMbToMb", "paradoxdriver/encrypt/encryptedmemo.db",
+     [](paradox::Table& t) { return t.UpdateRecord(0, {{0, std::string(5000, 'b')}}); }, nullptr,
+     "123"},
+    {"ProtectedDelete", "paradoxdriver/encrypt/encryptedmemo.db",
+     [](paradox::Table& t) { return t.DeleteRecord(0); }, nullptr, "123"},
+    {"ProtectedAppend", "paradoxdriver/encrypt/encryptedmemo.db",
+     [](paradox::Table& t) { return t.AppendRecord({{0, std::string(3000, 'c')}}); }, nullptr, "123"},
 };
 
 class PowerCut : public testing::TestWithParam<Scenario> {};
@@ -86,6 +95,7 @@ TEST_P(PowerCut, LeavesOldOrNewValuesAndAValidTable) {
     std::unique_ptr<paradox::Table> t;
     paradox::OpenOptions o;
     o.writable = true;
+    o.password = sc.password;
     ASSERT_TRUE(paradox::Table::Open(src, o, &t).ok());
     ASSERT_TRUE(sc.prepare(*t).ok());
   }
@@ -94,14 +104,15 @@ TEST_P(PowerCut, LeavesOldOrNewValuesAndAValidTable) {
   {
     testing_support::TempDir dir;
     std::string path = testing_support::CopyTable(src, dir.path());
-    before = ReadAllValues(path);
+    before = ReadAllValues(path, sc.password);
     std::unique_ptr<paradox::Table> t;
     paradox::OpenOptions o;
     o.writable = true;
+    o.password = sc.password;
     ASSERT_TRUE(paradox::Table::Open(path, o, &t).ok());
     ASSERT_TRUE(sc.change(*t).ok());
     t.reset();
-    after = ReadAllValues(path);
+    after = ReadAllValues(path, sc.password);
     ASSERT_NE(before, after);
   }
   bool completed = false;
@@ -115,6 +126,7 @@ TEST_P(PowerCut, LeavesOldOrNewValuesAndAValidTable) {
       std::unique_ptr<paradox::TableImpl> t;
       paradox::OpenOptions o;
       o.writable = true;
+      o.password = sc.password;
       ASSERT_TRUE(paradox::TableImpl::Open(&fs, path, o, &t).ok());
       paradox::Status s = sc.change(*t);
       completed = !fs.cut();
@@ -127,10 +139,11 @@ TEST_P(PowerCut, LeavesOldOrNewValuesAndAValidTable) {
       std::unique_ptr<paradox::Table> t;
       paradox::OpenOptions o;
       o.writable = true;
+      o.password = sc.password;
       ASSERT_TRUE(paradox::Table::Open(path, o, &t).ok());
     }
-    EXPECT_EQ(CheckProblems(path), std::vector<std::string>());
-    TableValues now = ReadAllValues(path);
+    EXPECT_EQ(CheckProblems(path, sc.password), std::vector<std::string>());
+    TableValues now = ReadAllValues(path, sc.password);
     if (reported_ok) EXPECT_EQ(now, after);
     else EXPECT_TRUE(now == before || now == after);
   }

@@ -29,16 +29,18 @@ TableValues ReadAllValues(const paradox::Table& table) {
   return out;
 }
 
-TableValues ReadAllValues(const std::string& path) {
+TableValues ReadAllValues(const std::string& path, const std::string& password) {
   std::unique_ptr<paradox::Table> table;
-  paradox::Status s = paradox::Table::Open(path, paradox::OpenOptions(), &table);
+  paradox::OpenOptions options;
+  options.password = password;
+  paradox::Status s = paradox::Table::Open(path, options, &table);
   if (!s.ok()) return {{"<open failed: " + s.message() + ">"}};
   return ReadAllValues(*table);
 }
 
-std::vector<std::string> CheckProblems(const std::string& path) {
+std::vector<std::string> CheckProblems(const std::string& path, const std::string& password) {
   std::vector<std::string> problems;
-  paradox::Status s = paradox::CheckTable(path, &problems);
+  paradox::Status s = paradox::CheckTable(path, password, &problems);
   if (!s.ok()) problems.push_back("<check failed: " + s.message() + ">");
   return problems;
 }

@@ -13,9 +13,10 @@ using TableValues = std::vector<std::vector<std::string>>;  // [record][field]
 
 // A value that cannot be read shows as "<error: message>".
 TableValues ReadAllValues(const paradox::Table& table);
-TableValues ReadAllValues(const std::string& path);
+// `password` opens a protected table.
+TableValues ReadAllValues(const std::string& path, const std::string& password = "");
 
 // Problems reported by paradox::CheckTable, or the reason it could not run.
-std::vector<std::string> CheckProblems(const std::string& path);
+std::vector<std::string> CheckProblems(const std::string& path, const std::string& password = "");
 
 }  // namespace testing_support

@@ -1,0 +1,22 @@
+// Setting, changing and removing the master password of a table.
+#pragma once
+
+#include <string>
+
+#include "paradox/file.h"
+#include "paradox/status.h"
+
+namespace paradox {
+
+// `password` opens the table when it is protected; an empty `new_password`
+// leaves it plain. Every data block of the .DB and the whole .MB are
+// rewritten in one journaled batch, so an interruption leaves the table as
+// it was (rolled back when it is next opened). A table with index files
+// (.PX, .Xnn, .Ynn) is refused before anything is written: how the engine
+// stores the indexes of a protected table is not known.
+Status ChangeTablePassword(FileSystem* fs, const std::string& path, const std::string& password,
+                           const std::string& new_password);
+Status ChangeTablePassword(const std::string& path, const std::string& password,
+                           const std::string& new_password);
+
+}  // namespace paradox
