@@ -2,6 +2,8 @@
 // 1 with one "pdxtool: ..." line for every other failure.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -76,17 +78,17 @@ TEST(PdxtoolErrors, FailuresExitOneWithOneLine) {
   }
 }
 
-TEST(PdxtoolErrors, EncryptedTablesGiveTheirOwnError) {
+TEST(PdxtoolErrors, ProtectedTablesWithoutAPasswordGiveTheirOwnError) {
   for (const char* sample : {"paradoxdriver/encrypt/encrypted35.db", "paradoxdriver/encrypt/encryptedmemo.db"}) {
     SCOPED_TRACE(sample);
     std::string path = testing_support::SamplePath(sample);
     if (path.empty()) GTEST_SKIP() << "sample not found: " << sample;
-    for (const char* command : {"info", "dump"}) {
+    const std::string name = std::filesystem::path(path).stem().string();
+    for (const char* command : {"dump", "check"}) {
       ToolRun run = RunPdxtool({command, path});
       EXPECT_EQ(run.exit_code, 1);
       EXPECT_EQ(run.out, "");
-      EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
-      EXPECT_NE(run.err.find("encrypted"), std::string::npos) << run.err;
+      EXPECT_EQ(run.err, "pdxtool: Table " + name + " is protected by a password\n");
     }
   }
 }

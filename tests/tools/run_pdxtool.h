@@ -17,10 +17,14 @@ struct ToolRun {
 };
 
 // `give_up_after` > 0: the run is killed after that many seconds (for runs
-// that must not block; a killed run has exit_code -1).
-inline ToolRun RunPdxtool(const std::vector<std::string>& args, unsigned give_up_after = 0) {
+// that must not block; a killed run has exit_code -1). Standard input holds
+// `input` (never a terminal).
+inline ToolRun RunPdxtool(const std::vector<std::string>& args, unsigned give_up_after = 0,
+                          const std::string& input = "") {
   testing_support::TempDir dir;
   const std::string out_path = dir.File("stdout"), err_path = dir.File("stderr");
+  const std::string in_path = dir.File("stdin");
+  testing_support::WriteFileBytes(in_path, input);
   std::vector<std::string> argv_strings = {PDXTOOL_PATH};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -30,9 +34,11 @@ inline ToolRun RunPdxtool(const std::vector<std::string>& args, unsigned give_up
   ToolRun run;
   pid_t pid = fork();
   if (pid == 0) {
+    int in = open(in_path.c_str(), O_RDONLY);
     int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+      _exit(127);
     if (give_up_after > 0) alarm(give_up_after);  // survives the exec
     execv(argv[0], argv.data());
     _exit(127);

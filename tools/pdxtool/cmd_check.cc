@@ -10,6 +10,7 @@
 #include "paradox/file.h"
 #include "tools/pdxtool/command.h"
 #include "tools/pdxtool/operands.h"
+#include "tools/pdxtool/table_access.h"
 
 namespace pdxtool {
 
@@ -22,6 +23,10 @@ int RunCheck(const Invocation& inv) {
   if (s.IsLocked()) throw ToolError("Table " + std::filesystem::path(inv.args[0]).stem().string() + " is locked by another program");
   std::vector<std::string> problems;
   s = paradox::CheckTable(inv.args[0], &problems);
+  if (s.IsEncrypted()) {
+    problems.clear();
+    s = paradox::CheckTable(inv.args[0], TablePasswordOrThrow(inv.args[0], inv, s.message()), &problems);
+  }
   if (!s.ok()) throw ToolError(s.message());
   for (const std::string& p : problems) std::printf("%s\n", p.c_str());
   if (!problems.empty()) {

@@ -5,6 +5,7 @@
 // data-access type name. Tabs because field names contain spaces.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "paradox/reported_type_name.h"
 #include "tools/pdxtool/command.h"
@@ -14,9 +15,21 @@ namespace pdxtool {
 
 int RunInfo(const Invocation& inv) {
   if (inv.args.size() != 1) throw UsageError(inv.args.empty() ? "TABLE is missing" : "too many operands");
-  auto table = OpenTableOrThrow(inv.args[0], inv);
-  const paradox::TableInfo& info = table->info();
-  const auto& fields = table->fields();
+  paradox::TableInfo info;
+  std::vector<paradox::Field> fields;
+  uint64_t records = 0;
+  // A protected table's header is plain: its facts need no password, and
+  // its record count is the header's.
+  paradox::OpenOptions options;
+  options.code_page = inv.code_page;
+  if (paradox::Table::Describe(inv.args[0], options, &info, &fields).ok() && info.encrypted) {
+    records = info.num_records;
+  } else {
+    auto table = OpenTableOrThrow(inv.args[0], inv);
+    info = table->info();
+    fields = table->fields();
+    records = table->record_count();
+  }
 
   std::string out;
   auto line = [&out](const std::string& name, const std::string& value) {
@@ -28,7 +41,7 @@ int RunInfo(const Invocation& inv) {
     cp += " (text read as " + std::to_string(info.used_code_page) + ")";
   line("code page", cp);
   if (!info.sort_order_name.empty()) line("sort order", info.sort_order_name);
-  line("records", std::to_string(table->record_count()));
+  line("records", std::to_string(records));
   line("block size", std::to_string(info.block_size));
   line("keyed", info.keyed ? "yes" : "no");
   std::string keys = std::to_string(info.key_fields);

@@ -16,6 +16,7 @@ enum ExitCode { kExitOk = 0, kExitError = 1, kExitUsage = 2 };
 struct Invocation {
   std::vector<std::string> args;
   uint16_t code_page = 0;  // --codepage N; 0 = the table's own
+  std::string password_file;  // --password-file FILE ("-" = standard input); empty = none
 };
 
 using CommandFunction = int (*)(const Invocation&);
@@ -50,5 +51,7 @@ int RunAppend(const Invocation& inv);
 int RunCreate(const Invocation& inv);
 int RunCheck(const Invocation& inv);
 int RunMakeBmp(const Invocation& inv);
+int RunProtect(const Invocation& inv);
+int RunUnprotect(const Invocation& inv);
 
 }  // namespace pdxtool

@@ -28,6 +28,8 @@ const Command kCommands[] = {
     {"check", "TABLE", "verifies the table's files; prints each problem, exit 1 if any", RunCheck},
     {"make-bmp", "FILE [--graphic]", "writes a small BMP picture (--graphic: as a graphic value)",
      RunMakeBmp},
+    {"protect", "TABLE", "sets a master password on a table that has none", RunProtect},
+    {"unprotect", "TABLE", "removes the master password of a protected table", RunUnprotect},
 };
 
 const Command* FindCommand(std::string_view name) {
@@ -37,12 +39,16 @@ const Command* FindCommand(std::string_view name) {
 }
 
 void PrintUsage(FILE* out) {
-  std::fprintf(out, "usage: pdxtool [--codepage N] COMMAND ARGS...\n\ncommands:\n");
+  std::fprintf(out, "usage: pdxtool [--codepage N] [--password-file FILE] COMMAND ARGS...\n\ncommands:\n");
   for (const Command& c : kCommands)
     std::fprintf(out, "  pdxtool %s %s\n      %s\n", c.name, c.usage, c.summary);
   std::fprintf(out,
                "\noptions:\n"
-               "  --codepage N   read text with code page N instead of the table's own\n");
+               "  --codepage N   read text with code page N instead of the table's own\n"
+               "  --password-file FILE\n"
+               "                 the password of a protected table (protect: the new one) is\n"
+               "                 the first line of FILE (- = standard input); without it, pdxtool\n"
+               "                 asks on the terminal\n");
 }
 
 int Usage(const std::string& message, const Command* command) {
@@ -73,6 +79,19 @@ int Main(int argc, char** argv) {
       value = argv[++i];
     } else if (arg.rfind("--codepage=", 0) == 0) {
       value = arg.substr(std::strlen("--codepage="));
+    } else if (arg == "--password-file") {
+      if (i + 1 >= argc) return Usage("--password-file needs a file name (- = standard input)", nullptr);
+      inv.password_file = argv[++i];
+      if (inv.password_file.empty()) return Usage("--password-file needs a file name", nullptr);
+      continue;
+    } else if (arg.rfind("--password-file=", 0) == 0) {
+      inv.password_file = arg.substr(std::strlen("--password-file="));
+      if (inv.password_file.empty()) return Usage("--password-file needs a file name", nullptr);
+      continue;
+    } else if (arg == "--password" || arg.rfind("--password=", 0) == 0) {
+      // Any user of the machine can read a command line.
+      return Usage("a password is not taken on the command line, where others can read it; use "
+                   "--password-file FILE or type it when asked", nullptr);
     } else if (command_name.empty() && (arg == "--help" || arg == "-h" || arg == "help")) {
       PrintUsage(stdout);
       return kExitOk;

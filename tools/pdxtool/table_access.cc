@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "paradox/table_password.h"
 #include "tools/pdxtool/operands.h"
+#include "tools/pdxtool/password.h"
 
 namespace pdxtool {
 
@@ -17,8 +19,17 @@ std::unique_ptr<paradox::Table> OpenTableOrThrow(const std::string& path, const 
   options.code_page = inv.code_page;
   std::unique_ptr<paradox::Table> table;
   paradox::Status s = paradox::Table::Open(path, options, &table);
+  if (s.IsEncrypted()) {
+    options.password = TablePasswordOrThrow(path, inv, s.message());
+    s = paradox::Table::Open(path, options, &table);
+  }
   if (!s.ok()) throw ToolError(s.message());
   return table;
+}
+
+std::string TablePasswordOrThrow(const std::string& path, const Invocation& inv,
+                                 const std::string& refusal) {
+  return PasswordOrThrow(inv, "Password for table " + paradox::TableNameOf(path) + ": ", refusal);
 }
 
 uint64_t RecordNumberOrThrow(const std::string& recno) {

@@ -11,10 +11,16 @@
 
 namespace pdxtool {
 
-// Opens `path` with the invocation's code page; throws ToolError with the
-// engine's message when the table cannot be opened.
+// Opens `path` with the invocation's code page, and the password when the
+// table is protected; throws ToolError with the engine's message when the
+// table cannot be opened.
 std::unique_ptr<paradox::Table> OpenTableOrThrow(const std::string& path, const Invocation& inv,
                                                  bool writable = false);
+
+// The password of the protected table at `path` (see password.h); ToolError
+// with `refusal` when there is no way to get one.
+std::string TablePasswordOrThrow(const std::string& path, const Invocation& inv,
+                                 const std::string& refusal);
 
 // A 1-based record number operand; UsageError when it is not a number from
 // 1 (checked before the table is opened).
