@@ -11,6 +11,7 @@
 #include "controls/db_grid_model.h"
 #include "controls/event.h"
 #include "dataaccess/data_source.h"
+#include "dataaccess/field.h"
 #include "dataaccess/table.h"
 
 TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent) {
@@ -173,6 +174,17 @@ TField* TDBGrid::SelectedField() const {
 int TDBGrid::SelectedIndex() const {
   if (currentIndex().isValid()) return currentIndex().column();
   return column_ < ColumnCount() ? column_ : 0;
+}
+
+void TDBGrid::SetSelectedField(const TField* field) {
+  TTable* table = source_ ? source_->DataSet() : nullptr;
+  if (!field || !table || !table->Active()) return;
+  for (int i = 0; i < ColumnCount(); ++i) {
+    if (columns_[i]->FieldName.compare(field->FieldName(), Qt::CaseInsensitive) != 0) continue;
+    column_ = i;
+    if (table->RecNo() >= 0) setCurrentIndex(model_->index(table->RecNo(), i));
+    return;
+  }
 }
 
 void TDBGrid::DrawColumnCell(const QRect& rect, int column, TGridDrawState state) {

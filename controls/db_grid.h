@@ -64,6 +64,8 @@ class TDBGrid : public QTableView {
   // no record at all.
   TField* SelectedField() const;
   int SelectedIndex() const;  // current column, from 0
+  // Makes the column of `field` current, in the current row.
+  void SetSelectedField(const TField* field);
 
   // Events. Handlers may throw; the application object shows the error.
   std::function<void(TColumn*)> OnCellClick;

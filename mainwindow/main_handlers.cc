@@ -20,6 +20,17 @@ constexpr TColor kBlobColumnColor = 0xFF8000;
 }  // namespace
 
 void TfMain::SelectEditorField(const TFieldDef& d) {
+  // Text typed in the memo goes into its field before the panel changes
+  // field. When the field refuses it, the panel, and the grid's current
+  // column with it, stay on that field; the error box says why.
+  if (d.Name != dbM->DataField()) {
+    try {
+      dbM->UpdateRecord();
+    } catch (...) {
+      dbG->SetSelectedField(dbM->Field());
+      throw;
+    }
+  }
   if (IsMemoEditType(d.DataType)) {
     DBI->setVisible(false);
     dbM->setVisible(true);

@@ -42,6 +42,7 @@ class FailedStore : public WindowTest {
     EXPECT_EQ(W().T->RecNo(), row);
     EXPECT_EQ(W().dbG->currentIndex().row(), row);
     EXPECT_EQ(W().dbG->selectionModel()->selectedIndexes().value(0).row(), row);
+    EXPECT_EQ(W().dbG->SelectedIndex(), Column(field));
     EXPECT_EQ(Mark(row), QString::fromUtf8("✎"));
     EXPECT_EQ(W().dbM->DataField(), field);
     EXPECT_FALSE(W().dbM->isHidden());
@@ -125,10 +126,16 @@ TEST_F(FailedStore, TypedTextSurvivesClicksKeysAndClosingOneBoxEach) {
     EXPECT_TRUE(errors_.empty());
     ExpectEditing(c.row, field, text);
 
-    // Another cell of the row, then the field's cell: text the field refuses
-    // keeps the editor where it is; text it took is in the record.
+    // Another cell of the row: text the field refuses keeps the editor, and
+    // the grid's column, where they are (the Enter that closes the box
+    // changes nothing then); text the field took is in the record.
     ClickCell(c.row, 0);
-    if (c.field_refuses) ExpectOneBox(QString::fromUtf8(c.error));
+    if (c.field_refuses) {
+      ExpectOneBox(QString::fromUtf8(c.error));
+      ExpectEditing(c.row, field, text);
+      Press(W().dbG, Qt::Key_Return);
+      EXPECT_TRUE(errors_.empty());
+    }
     EXPECT_TRUE(errors_.empty());
     ClickCell(c.row, column);
     ExpectEditing(c.row, field, text);
