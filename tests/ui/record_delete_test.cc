@@ -104,6 +104,9 @@ TEST_F(RecordDelete, EmptiedGraphicTableTakesANewRecordFromThePictureView) {
   ChooseTable(table);
   ClickCell(0, 1);
   ASSERT_FALSE(W().DBI->isHidden());
+  int resets = 0, inserted = 0;
+  QObject::connect(W().dbG->model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+  QObject::connect(W().dbG->model(), &QAbstractItemModel::rowsInserted, [&] { ++inserted; });
 
   CtrlDeleteThenEnter();
   ASSERT_EQ(W().T->RecordCount(), 0);
@@ -122,6 +125,8 @@ TEST_F(RecordDelete, EmptiedGraphicTableTakesANewRecordFromThePictureView) {
   EXPECT_EQ(W().DBI->Picture().size(), QSize(6, 4));
   EXPECT_EQ(Current(), W().dbG->model()->index(0, 1));
   EXPECT_EQ(W().dbG->model()->rowCount(), 1);
+  EXPECT_EQ(resets, 0);
+  EXPECT_EQ(inserted, 1);
 
   Key(W().dbG, QEvent::KeyRelease, Qt::Key_Return);
   EXPECT_FALSE(W().DBI->isHidden());
