@@ -45,6 +45,8 @@ class TApplication : public QObject {
   std::function<bool(const QString& question, const QString& informative)> ConfirmHook;
   // Returns the file the user would confirm, or an empty string to cancel.
   std::function<QString(TOpenDialog& dialog)> ChooseFileHook;
+  // Returns the password the user would type, or an empty string to cancel.
+  std::function<QString(const QString& title, const QString& label)> PasswordHook;
 };
 
 // The application object, created at start-up (and by tests).

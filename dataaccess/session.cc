@@ -21,6 +21,10 @@ paradox::AliasConfig LoadConfigOrRaise() {
 
 }  // namespace
 
+void TSession::AddPassword(const QString& password) {
+  if (!password.isEmpty() && !passwords_.contains(password)) passwords_.append(password);
+}
+
 bool TSession::IsAlias(const QString& name) {
   return LoadConfigOrRaise().IsAlias(name.toStdString());
 }

@@ -4,14 +4,29 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class TSession {
  public:
+  // Passwords that opened a protected table during this run, tried first
+  // for every protected table. Kept in memory only, never written anywhere.
+  void AddPassword(const QString& password);
+  const QStringList& Passwords() const { return passwords_; }
+  // Tests start each case with none.
+  void ForgetPasswords() { passwords_.clear(); }
+  // Asks for the password of the protected table NAME; an empty answer is a
+  // cancel. Unset: protected tables open only with a remembered password.
+  std::function<QString(const QString& table_name)> OnPassword;
+
   // True when the configuration holds an alias of that name (case-insensitive).
   bool IsAlias(const QString& name);
   // Clears `list` and fills it with the alias's name=value lines in the
   // configuration's order (PATH first for a directory alias). Raises
   // EDatabaseError when the alias is unknown or the configuration unreadable.
   void GetAliasParams(const QString& name, QStringList& list);
+
+ private:
+  QStringList passwords_;
 };
 
 // The default session.

@@ -15,6 +15,7 @@
 #include "dataaccess/graphic_value.h"
 #include "dataaccess/memo_text.h"
 #include "dataaccess/readable_bytes.h"
+#include "dataaccess/session_open.h"
 #include "dataaccess/record_cache.h"
 #include "dataaccess/value_text.h"
 #include "paradox/table.h"
@@ -80,7 +81,7 @@ void TTable::SetActive(bool active) {
   paradox::OpenOptions options;
   options.writable = true;
   std::unique_ptr<paradox::Table> engine;
-  ThrowIfFailed(paradox::Table::Open(QFile::encodeName(path).toStdString(), options, &engine));
+  ThrowIfFailed(OpenThroughSession(QFile::encodeName(path).toStdString(), options, &engine));
 
   field_defs_.Clear();
   fields_.clear();

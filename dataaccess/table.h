@@ -30,7 +30,8 @@ class TTable : public QObject {
   TTableType TableType = ttParadox;
 
   // Opening raises EDatabaseError when the file is missing, not a table,
-  // locked by another writer, or encrypted. Closing drops an unposted edit
+  // locked by another writer, or protected by a password that neither the
+  // session remembers nor its password dialog gives (see session_open.h). Closing drops an unposted edit
   // (callers that must keep it post first).
   bool Active() const;
   void SetActive(bool active);

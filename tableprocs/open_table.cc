@@ -1,9 +1,13 @@
 #include "controls/open_dialog.h"
+#include "controls/password_dialog.h"
+#include "dataaccess/session.h"
 #include "dataaccess/table.h"
 #include "mainwindow/main_form.h"
 #include "tableprocs/procedures.h"
 
 bool OpenTable(TTable& table, const QString& fileName) {
+  // A protected table asks for its password in the window's dialog.
+  Session.OnPassword = AskTablePassword;
   try {
     // Closing would drop an edit the user has not posted yet: store it
     // first. When that fails the table stays open with the edit kept.

@@ -20,6 +20,7 @@
 
 #include "controls/application.h"
 #include "controls/open_dialog.h"
+#include "dataaccess/session.h"
 #include "mainwindow/main_form.h"
 #include "tests/catalogue/scoped_env.h"
 #include "tests/support/samples.h"
@@ -110,6 +111,12 @@ class WindowTest : public ::testing::Test {
       ++choosers_shown_;
       return std::exchange(next_file_, QString());
     };
+    // The password box answers next_password_ (empty: Cancel).
+    app_.PasswordHook = [this](const QString& title, const QString& label) {
+      password_questions_.push_back(title + " | " + label);
+      return next_password_;
+    };
+    Session.ForgetPasswords();
     Application = &app_;
     form_ = std::make_unique<TfMain>();
   }
@@ -169,6 +176,8 @@ class WindowTest : public ::testing::Test {
   bool box_open_ = false;
   QString next_file_;
   int choosers_shown_ = 0;
+  QString next_password_;
+  std::vector<QString> password_questions_;
 };
 
 }  // namespace ui_testing
