@@ -1,33 +1,27 @@
 #include "tools/pdxtool/base64.h"
 
-#include <cstdint>
+#include <openssl/evp.h>
+
+#include <algorithm>
 
 namespace pdxtool {
 
 std::string Base64Encode(std::string_view bytes) {
-  static const char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    uint32_t v = uint32_t{static_cast<uint8_t>(bytes[i])} << 16 |
-                 uint32_t{static_cast<uint8_t>(bytes[i + 1])} << 8 | static_cast<uint8_t>(bytes[i + 2]);
-    out += kAlphabet[v >> 18];
-    out += kAlphabet[(v >> 12) & 63];
-    out += kAlphabet[(v >> 6) & 63];
-    out += kAlphabet[v & 63];
+  // EVP_EncodeBlock takes an int length: encode in pieces of whole 3-byte
+  // groups so values past 2 GB still come out as one stream.
+  constexpr size_t kPiece = size_t{3} << 28;
+  out.reserve((bytes.size() + 2) / 3 * 4 + 1);
+  while (true) {
+    size_t n = std::min(bytes.size(), kPiece);
+    size_t at = out.size();
+    out.resize(at + (n + 2) / 3 * 4 + 1);  // EVP_EncodeBlock writes a final NUL
+    int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + at),
+                                  reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(n));
+    out.resize(at + static_cast<size_t>(written));
+    bytes.remove_prefix(n);
+    if (bytes.empty()) return out;
   }
-  size_t rest = bytes.size() - i;
-  if (rest > 0) {
-    uint32_t v = uint32_t{static_cast<uint8_t>(bytes[i])} << 16;
-    if (rest == 2) v |= uint32_t{static_cast<uint8_t>(bytes[i + 1])} << 8;
-    out += kAlphabet[v >> 18];
-    out += kAlphabet[(v >> 12) & 63];
-    out += rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
-    out += '=';
-  }
-  return out;
 }
 
 }  // namespace pdxtool

@@ -1,4 +1,5 @@
-// Standard base64 (RFC 4648, with padding), for bytes and BLOB values in JSON.
+// Standard base64 (RFC 4648, with padding, no line breaks), for bytes and
+// BLOB values in JSON; OpenSSL's libcrypto does the encoding.
 #pragma once
 
 #include <string>
