@@ -5,11 +5,23 @@
 
 namespace pdxtool {
 
+namespace {
+
+bool NeedsEscape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
+
+}  // namespace
+
 void AppendJsonString(std::string* out, std::string_view utf8) {
   static const char kHex[] = "0123456789abcdef";
   out->push_back('"');
-  for (char ch : utf8) {
-    auto c = static_cast<unsigned char>(ch);
+  size_t i = 0;
+  while (i < utf8.size()) {
+    // Most text needs no escaping: copy each run in one append.
+    size_t run = i;
+    while (run < utf8.size() && !NeedsEscape(static_cast<unsigned char>(utf8[run]))) ++run;
+    out->append(utf8.data() + i, run - i);
+    if (run == utf8.size()) break;
+    auto c = static_cast<unsigned char>(utf8[run]);
     switch (c) {
       case '"': out->append("\\\""); break;
       case '\\': out->append("\\\\"); break;
@@ -19,14 +31,11 @@ void AppendJsonString(std::string* out, std::string_view utf8) {
       case '\r': out->append("\\r"); break;
       case '\t': out->append("\\t"); break;
       default:
-        if (c < 0x20) {
-          out->append("\\u00");
-          out->push_back(kHex[c >> 4]);
-          out->push_back(kHex[c & 15]);
-        } else {
-          out->push_back(ch);
-        }
+        out->append("\\u00");
+        out->push_back(kHex[c >> 4]);
+        out->push_back(kHex[c & 15]);
     }
+    i = run + 1;
   }
   out->push_back('"');
 }
