@@ -1,5 +1,8 @@
 #include "paradox/blob_file.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "paradox/coding.h"
 #include "paradox/file.h"
 
@@ -45,10 +48,18 @@ Status BlobFile::Read(const BlobDescriptor& d, std::string* out) const {
     return Status::Corruption(where + " lies outside the file (" + std::to_string(size_) +
                               " bytes)");
   }
+  if (d.index() != 0xFF && d.index() >= kMbSlotCount) {
+    return Status::Corruption(where + " names slot " + std::to_string(d.index()) +
+                              ", but a block has only 64");
+  }
+  // The value's first block in one read: it holds the block's header, the
+  // slot table and a sub-allocated value whole, so a full scan costs one
+  // read per value (two for a value longer than a block).
+  char block[kMbBlockSize];
+  Status s = file_->ReadAt(off, sizeof block, block);
+  if (!s.ok()) return s;
   if (d.index() == 0xFF) {
-    char head[kMbSingleBlobData];
-    Status s = file_->ReadAt(off, sizeof head, head);
-    if (!s.ok()) return s;
+    const char* head = block;
     if (GetU8(head) != kMbSingleBlob) {
       return Status::Corruption(where + " is not a BLOB block (type " +
                                 std::to_string(GetU8(head)) + ")");
@@ -63,24 +74,17 @@ Status BlobFile::Read(const BlobDescriptor& d, std::string* out) const {
       return Status::Corruption(where + " runs past the end of its block or of the file");
     }
     out->resize(length);
-    if (length == 0) return Status::OK();
-    return file_->ReadAt(off + kMbSingleBlobData, length, out->data());
+    const uint32_t here = std::min<uint32_t>(length, kMbBlockSize - kMbSingleBlobData);
+    std::memcpy(out->data(), block + kMbSingleBlobData, here);
+    if (here == length) return Status::OK();
+    return file_->ReadAt(off + kMbBlockSize, length - here, out->data() + here);
   }
 
-  if (d.index() >= kMbSlotCount) {
-    return Status::Corruption(where + " names slot " + std::to_string(d.index()) +
-                              ", but a block has only 64");
-  }
-  char head[3];
-  Status s = file_->ReadAt(off, sizeof head, head);
-  if (!s.ok()) return s;
-  if (GetU8(head) != kMbSubAllocated) {
+  if (GetU8(block) != kMbSubAllocated) {
     return Status::Corruption(where + " is not a sub-allocated BLOB block (type " +
-                              std::to_string(GetU8(head)) + ")");
+                              std::to_string(GetU8(block)) + ")");
   }
-  char slot[5];
-  s = file_->ReadAt(off + kMbSlotTable + 5 * d.index(), sizeof slot, slot);
-  if (!s.ok()) return s;
+  const char* slot = block + kMbSlotTable + 5 * d.index();
   const uint32_t start = uint32_t{GetU8(slot)} * 16;
   const uint32_t chunks = GetU8(slot + 1);
   const uint16_t mod = GetU16LE(slot + 2);
@@ -96,8 +100,8 @@ Status BlobFile::Read(const BlobDescriptor& d, std::string* out) const {
   if (start + length > kMbBlockSize) {
     return Status::Corruption(slot_where + " runs past the end of its block");
   }
-  out->resize(length);
-  return file_->ReadAt(off + start, length, out->data());
+  out->assign(block + start, length);
+  return Status::OK();
 }
 
 }  // namespace paradox

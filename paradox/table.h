@@ -79,6 +79,9 @@ class Table {
 
   // Raw bytes of record `index` (0-based, chain order), record_size long.
   virtual Status ReadRecord(uint64_t index, std::string* record) const = 0;
+  // Raw bytes of the `count` records from `first` on (chain order), one
+  // after another: for full scans, one read per data block they lie in.
+  virtual Status ReadRecords(uint64_t first, uint64_t count, std::string* records) const = 0;
   // Decodes one field of a record returned by ReadRecord. Never reads the .MB.
   virtual Status DecodeValue(const std::string& record, int field, Value* value) const = 0;
   // The exact bytes of a BLOB value (leader or .MB). A missing or damaged

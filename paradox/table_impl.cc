@@ -231,20 +231,36 @@ int TableImpl::FieldIndex(std::string_view utf8_name) const {
 }
 
 Status TableImpl::ReadRecord(uint64_t index, std::string* record) const {
-  if (index >= directory_.record_count()) {
-    return Status::InvalidArgument("Record " + std::to_string(index) + " does not exist (" +
-                                   BaseName(path_) + " has " +
-                                   std::to_string(directory_.record_count()) + " records)");
+  return ReadRecords(index, 1, record);
+}
+
+Status TableImpl::ReadRecords(uint64_t first, uint64_t count, std::string* records) const {
+  const uint64_t total = directory_.record_count();
+  if (first > total || count > total - first) {
+    const uint64_t bad = first >= total ? first : total;
+    return Status::InvalidArgument("Record " + std::to_string(bad) + " does not exist (" +
+                                   BaseName(path_) + " has " + std::to_string(total) + " records)");
   }
+  const uint32_t size = header_.record_size;
+  records->resize(static_cast<size_t>(count * size));
+  if (count == 0) return Status::OK();
   size_t entry;
   uint32_t slot;
-  directory_.Locate(index, &entry, &slot);
-  const BlockEntry& e = directory_.entries()[entry];
-  const uint64_t off = header_.block_offset(e.block) + 6 + uint64_t{slot} * header_.record_size;
-  record->assign(header_.record_size, '\0');
-  // Every block of the chain lay inside the file when it was opened; a file
-  // cut since then fails here rather than reading as zeros.
-  return db_file_->ReadAt(off, header_.record_size, record->data());
+  directory_.Locate(first, &entry, &slot);
+  char* out = records->data();
+  for (uint64_t left = count; left > 0; slot = 0) {
+    const BlockEntry& e = directory_.entries()[entry++];
+    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(left, e.count - slot));
+    if (n == 0) continue;  // an empty block of the chain
+    const uint64_t off = header_.block_offset(e.block) + 6 + uint64_t{slot} * size;
+    // Every block of the chain lay inside the file when it was opened; a
+    // file cut since then fails here rather than reading as zeros.
+    Status s = db_file_->ReadAt(off, size_t{n} * size, out);
+    if (!s.ok()) return s;
+    out += size_t{n} * size;
+    left -= n;
+  }
+  return Status::OK();
 }
 
 Status TableImpl::DecodeValue(const std::string& record, int field, Value* value) const {

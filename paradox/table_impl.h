@@ -40,6 +40,7 @@ class TableImpl : public Table {
   bool writable() const override { return writable_; }
 
   Status ReadRecord(uint64_t index, std::string* record) const override;
+  Status ReadRecords(uint64_t first, uint64_t count, std::string* records) const override;
   Status DecodeValue(const std::string& record, int field, Value* value) const override;
   Status ReadBlob(const std::string& record, int field, std::string* bytes) const override;
 

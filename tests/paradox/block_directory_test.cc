@@ -47,6 +47,25 @@ TEST_P(BlockChainTest, RecordsComeInChainOrder) {
   for (uint64_t i = 0; i < c.records; ++i) ASSERT_EQ(NumberOf(*t, i), static_cast<int64_t>(i)) << i;
   std::string record;
   EXPECT_EQ(t->ReadRecord(c.records, &record).code(), paradox::Status::Code::kInvalidArgument);
+
+  // Runs of records, across block boundaries and empty blocks, are the
+  // single records one after another.
+  std::string all;
+  for (uint64_t i = 0; i < c.records; ++i) {
+    ASSERT_TRUE(t->ReadRecord(i, &record).ok());
+    all += record;
+  }
+  const size_t size = t->info().record_size;
+  std::string run;
+  for (uint64_t first = 0; first <= c.records; ++first) {
+    for (uint64_t count : {uint64_t{0}, uint64_t{1}, uint64_t{5}, c.records - first}) {
+      if (count > c.records - first) continue;
+      ASSERT_TRUE(t->ReadRecords(first, count, &run).ok()) << first << "+" << count;
+      ASSERT_EQ(run, all.substr(first * size, count * size)) << first << "+" << count;
+    }
+    EXPECT_EQ(t->ReadRecords(first, c.records - first + 1, &run).code(),
+              paradox::Status::Code::kInvalidArgument);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

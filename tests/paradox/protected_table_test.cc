@@ -230,6 +230,18 @@ TEST_P(ProtectPlainSample, ReadsTheSameAndUnprotectRestoresEveryByte) {
   ASSERT_TRUE(paradox::ChangeTablePassword(path, "", "secret").ok());
   std::unique_ptr<paradox::Table> t;
   EXPECT_TRUE(Open(path, "", false, &t).IsEncrypted());
+  {
+    // A run of records read at once unscrambles to the records read singly.
+    ASSERT_TRUE(Open(path, "secret", false, &t).ok());
+    std::string all, record;
+    for (uint64_t r = 0; r < t->record_count(); ++r) {
+      ASSERT_TRUE(t->ReadRecord(r, &record).ok());
+      all += record;
+    }
+    ASSERT_TRUE(t->ReadRecords(0, t->record_count(), &record).ok());
+    EXPECT_EQ(record, all);
+    t.reset();
+  }
   EXPECT_EQ(paradox::GetU32LE(ReadFileBytes(path).data() + 0x5C),
             paradox::PasswordCheckValue("secret"));
   ExpectStoredScrambled(path, "secret", values, {});

@@ -10,6 +10,7 @@
 // {"length": N, "sha256": "..."}, or {"length": N, "base64": "..."} with
 // --blobs. A BLOB that cannot be read becomes {"error": "..."}; the dump
 // goes on and the exit status is 1.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -97,21 +98,36 @@ int RunDump(const Invocation& inv) {
 
   auto table = OpenTableOrThrow(path, inv);
   const auto& fields = table->fields();
+  const size_t record_size = table->info().record_size;
+  // Records come in batches of about 256 KB: one read per data block, and
+  // memory that does not grow with the table.
+  const uint64_t per_batch = std::max<uint64_t>(1, (256 * 1024) / table->info().record_size);
+  std::string batch;
   std::string record;
   std::string line;
   int failed_blobs = 0;
-  for (uint64_t r = 0; r < table->record_count(); ++r) {
-    paradox::Status s = table->ReadRecord(r, &record);
-    if (!s.ok()) throw ToolError("record " + std::to_string(r + 1) + ": " + s.message());
-    line = "{";
-    for (size_t f = 0; f < fields.size(); ++f) {
-      if (f > 0) line += ", ";
-      AppendJsonString(&line, fields[f].name);
-      line += ": ";
-      if (!AppendValue(&line, *table, record, static_cast<int>(f), blob_bytes)) ++failed_blobs;
+  for (uint64_t first = 0; first < table->record_count(); first += per_batch) {
+    const uint64_t n = std::min(per_batch, table->record_count() - first);
+    // A batch that fails is read again record by record, so the records
+    // before the bad one are still written and the error names it.
+    const bool whole = table->ReadRecords(first, n, &batch).ok();
+    for (uint64_t i = 0; i < n; ++i) {
+      if (whole) {
+        record.assign(batch, static_cast<size_t>(i * record_size), record_size);
+      } else {
+        paradox::Status s = table->ReadRecord(first + i, &record);
+        if (!s.ok()) throw ToolError("record " + std::to_string(first + i + 1) + ": " + s.message());
+      }
+      line = "{";
+      for (size_t f = 0; f < fields.size(); ++f) {
+        if (f > 0) line += ", ";
+        AppendJsonString(&line, fields[f].name);
+        line += ": ";
+        if (!AppendValue(&line, *table, record, static_cast<int>(f), blob_bytes)) ++failed_blobs;
+      }
+      line += "}\n";
+      WriteStdout(line);
     }
-    line += "}\n";
-    WriteStdout(line);
   }
   if (failed_blobs > 0)
     throw ToolError(std::to_string(failed_blobs) + (failed_blobs == 1 ? " value" : " values") +
