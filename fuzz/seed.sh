@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fills a fuzz corpus. table_fuzz: from the sample tables, each seed a u32
 # length of the .DB, the .DB, then its .MB cut to keep the seed within
-# 64 KiB. journal_fuzz: a few journals made here.
+# 64 KiB (the protected ones in encrypt/ among them, read with their password
+# 123). journal_fuzz: a few journals made here.
 # Usage: fuzz/seed.sh TARGET_NAME CORPUS_DIR
 # The samples are in $LORVANE_SAMPLES, else ../shared/samples beside the
 # checkout. Without them there is nothing to seed, which under CI (CI=true)

@@ -38,6 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4 + db_len) fs.SetFile("t/T.MB", std::string(p + 4 + db_len, size - 4 - db_len));
 
   paradox::OpenOptions options;
+  // The protected samples' password: a protected input is read through the
+  // unscrambling file layer (plain tables ignore it).
+  options.password = "123";
   std::unique_ptr<paradox::TableImpl> table;
   if (!paradox::TableImpl::Open(&fs, "t/T.DB", options, &table).ok()) return 0;
   std::string record, blob;

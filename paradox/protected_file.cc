@@ -24,7 +24,19 @@ ProtectedFile::ProtectedFile(std::unique_ptr<File> stored, uint32_t check_value,
     : stored_(std::move(stored)),
       check_value_(check_value),
       origin_(origin),
-      chunks_per_block_(chunks_per_block) {}
+      chunks_per_block_(chunks_per_block) {
+  if (chunks_per_block_ == 0) one_key_.emplace(MbChunkKey(check_value_));
+}
+
+void ProtectedFile::Unscramble(uint64_t chunk_start, const char* in, char* out) const {
+  if (one_key_) one_key_->Unscramble(in, out);
+  else UnscrambleChunk(KeyOf(chunk_start), in, out);
+}
+
+void ProtectedFile::Scramble(uint64_t chunk_start, const char* in, char* out) const {
+  if (one_key_) one_key_->Scramble(in, out);
+  else ScrambleChunk(KeyOf(chunk_start), in, out);
+}
 
 ChunkKey ProtectedFile::KeyOf(uint64_t chunk_start) const {
   if (chunks_per_block_ == 0) return MbChunkKey(check_value_);
@@ -43,6 +55,19 @@ uint64_t ProtectedFile::AlignUp(uint64_t offset) const {
   return down == offset || offset < origin_ ? down : down + kScrambleChunk;
 }
 
+Status ProtectedFile::ReadStoredChunk(uint64_t at, uint64_t want_end, char* chunk) const {
+  Status s = stored_->ReadAt(at, kScrambleChunk, chunk);
+  if (s.ok()) return s;
+  // Either the bytes asked for run past the end (that error stands) or only
+  // the chunk is cut short.
+  uint64_t size = 0;
+  Status z = stored_->Size(&size);
+  if (!z.ok()) return z;
+  if (want_end > size || size <= at) return s;
+  std::memset(chunk, 0, kScrambleChunk);
+  return stored_->ReadAt(at, static_cast<size_t>(size - at), chunk);
+}
+
 Status ProtectedFile::ReadAt(uint64_t offset, size_t n, char* out) const {
   if (offset < origin_ || n == 0) {
     const size_t head = static_cast<size_t>(std::min<uint64_t>(n, origin_ - std::min(offset, origin_)));
@@ -53,32 +78,56 @@ Status ProtectedFile::ReadAt(uint64_t offset, size_t n, char* out) const {
     out += head;
     n -= head;
   }
+  // Usually one read of the whole chunks covering the range.
   const uint64_t lo = AlignDown(offset), hi = AlignUp(offset + n);
-  std::string buf(static_cast<size_t>(hi - lo), '\0');
-  Status s = stored_->ReadAt(lo, buf.size(), buf.data());
-  if (!s.ok()) {
-    // Either the range itself runs past the end (that error stands) or
-    // only the last chunk is cut short.
-    uint64_t size = 0;
-    Status z = stored_->Size(&size);
-    if (!z.ok()) return z;
-    if (offset + n > size || size <= lo) return stored_->ReadAt(offset, n, out);
-    s = stored_->ReadAt(lo, static_cast<size_t>(size - lo), buf.data());
+  std::unique_ptr<char[]> buf(new char[static_cast<size_t>(hi - lo)]);
+  if (stored_->ReadAt(lo, static_cast<size_t>(hi - lo), buf.get()).ok()) {
+    char plain[kScrambleChunk];
+    for (uint64_t at = lo; at < hi; at += kScrambleChunk) {
+      const uint64_t from = std::max(at, offset), to = std::min(at + kScrambleChunk, offset + n);
+      if (to - from == kScrambleChunk) {
+        Unscramble(at, buf.get() + (at - lo), out + (at - offset));
+      } else {
+        Unscramble(at, buf.get() + (at - lo), plain);
+        std::memcpy(out + (from - offset), plain + (from - at), static_cast<size_t>(to - from));
+      }
+    }
+    return Status::OK();
+  }
+  return ReadNearTheEnd(offset, n, out);
+}
+
+Status ProtectedFile::ReadNearTheEnd(uint64_t offset, size_t n, char* out) const {
+  const uint64_t end = offset + n;
+  char stored[kScrambleChunk], plain[kScrambleChunk];
+  // A chunk the range covers in part: through the buffers.
+  auto partial = [&](uint64_t at) {
+    Status s = ReadStoredChunk(at, end, stored);
+    if (!s.ok()) return s.IsCorruption() ? stored_->ReadAt(offset, n, out) : s;
+    Unscramble(at, stored, plain);
+    const uint64_t from = std::max(at, offset), to = std::min(at + kScrambleChunk, end);
+    std::memcpy(out + (from - offset), plain + (from - at), static_cast<size_t>(to - from));
+    return Status::OK();
+  };
+  const uint64_t whole_from = AlignUp(offset), whole_to = std::max(AlignDown(end), whole_from);
+  if (whole_from == whole_to) {
+    Status s = partial(AlignDown(offset));
+    if (s.ok() && AlignDown(offset) + kScrambleChunk < end) s = partial(AlignDown(offset) + kScrambleChunk);
+    return s;
+  }
+  if (offset < whole_from) {
+    Status s = partial(AlignDown(offset));
     if (!s.ok()) return s;
   }
-  char plain[kScrambleChunk];
-  for (uint64_t at = lo; at < hi; at += kScrambleChunk) {
-    const char* chunk = buf.data() + (at - lo);
-    const uint64_t from = std::max(at, offset);
-    const uint64_t to = std::min(at + kScrambleChunk, offset + n);
-    if (from == at && to == at + kScrambleChunk) {
-      UnscrambleChunk(KeyOf(at), chunk, out + (at - offset));
-    } else {
-      UnscrambleChunk(KeyOf(at), chunk, plain);
-      std::memcpy(out + (from - offset), plain + (from - at), static_cast<size_t>(to - from));
-    }
+  // Whole chunks are read straight into `out` and unscrambled in place.
+  char* whole = out + (whole_from - offset);
+  Status s = stored_->ReadAt(whole_from, static_cast<size_t>(whole_to - whole_from), whole);
+  if (!s.ok()) return s;
+  for (uint64_t at = whole_from; at < whole_to; at += kScrambleChunk, whole += kScrambleChunk) {
+    std::memcpy(stored, whole, kScrambleChunk);
+    Unscramble(at, stored, whole);
   }
-  return Status::OK();
+  return end > whole_to ? partial(whole_to) : Status::OK();
 }
 
 Status ProtectedFile::ReadPlain(uint64_t lo, uint64_t hi, uint64_t size, char* out) const {
@@ -89,14 +138,14 @@ Status ProtectedFile::ReadPlain(uint64_t lo, uint64_t hi, uint64_t size, char* o
   Status s = stored_->ReadAt(lo, static_cast<size_t>(have - lo), buf.data());
   if (!s.ok()) return s;
   for (uint64_t at = lo; at < have; at += kScrambleChunk)
-    UnscrambleChunk(KeyOf(at), buf.data() + (at - lo), out + (at - lo));
+    Unscramble(at, buf.data() + (at - lo), out + (at - lo));
   return Status::OK();
 }
 
 Status ProtectedFile::WritePlain(uint64_t lo, std::string& plain) {
   std::string buf(plain.size(), '\0');
   for (size_t at = 0; at < plain.size(); at += kScrambleChunk)
-    ScrambleChunk(KeyOf(lo + at), plain.data() + at, buf.data() + at);
+    Scramble(lo + at, plain.data() + at, buf.data() + at);
   return stored_->WriteAt(lo, buf);
 }
 

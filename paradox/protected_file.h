@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "paradox/file.h"
 #include "paradox/protection.h"
@@ -36,8 +37,15 @@ class ProtectedFile : public File {
   ProtectedFile(std::unique_ptr<File> stored, uint32_t check_value, uint64_t origin,
                 uint32_t chunks_per_block);
   ChunkKey KeyOf(uint64_t chunk_start) const;
+  void Unscramble(uint64_t chunk_start, const char* in, char* out) const;
+  void Scramble(uint64_t chunk_start, const char* in, char* out) const;
   uint64_t AlignDown(uint64_t offset) const;
   uint64_t AlignUp(uint64_t offset) const;
+  // ReadAt when the chunks around the range run past the end of the file.
+  Status ReadNearTheEnd(uint64_t offset, size_t n, char* out) const;
+  // The stored chunk at `at`, a final one cut short padded with zeros; the
+  // file's own error when it ends before `want_end`.
+  Status ReadStoredChunk(uint64_t at, uint64_t want_end, char* chunk) const;
   // Plain bytes of the whole chunks [lo, hi); chunks at or past `size` are zeros.
   Status ReadPlain(uint64_t lo, uint64_t hi, uint64_t size, char* out) const;
   // Scrambles whole chunks of plain bytes and writes them at `lo`.
@@ -47,6 +55,7 @@ class ProtectedFile : public File {
   uint32_t check_value_;
   uint64_t origin_;            // first scrambled byte
   uint32_t chunks_per_block_;  // .DB: chunks of a data block; .MB: 0
+  std::optional<ChunkCipher> one_key_;  // .MB: the key of every chunk
 };
 
 }  // namespace paradox

@@ -96,6 +96,22 @@ void UnscrambleChunk(const ChunkKey& k, const char* scrambled, char* out) {
   }
 }
 
+ChunkCipher::ChunkCipher(const ChunkKey& k) {
+  for (unsigned x = 0; x < 256; ++x) {
+    const unsigned y = (kC[x] - k.d) & 0xFF;
+    from_[x] = static_cast<uint8_t>(y);
+    mask_[x] = At(kA, x + k.a) ^ At(kB, y + k.b) ^ At(kC, y + k.c);
+  }
+}
+
+void ChunkCipher::Scramble(const char* plain, char* out) const {
+  for (unsigned x = 0; x < 256; ++x) out[from_[x]] = static_cast<char>(plain[x] ^ mask_[x]);
+}
+
+void ChunkCipher::Unscramble(const char* scrambled, char* out) const {
+  for (unsigned x = 0; x < 256; ++x) out[x] = static_cast<char>(scrambled[from_[x]] ^ mask_[x]);
+}
+
 uint32_t PasswordCheckValue(std::string_view password) {
   const size_t n = password.size();
   if (n == 0) return 0;

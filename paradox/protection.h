@@ -29,6 +29,19 @@ ChunkKey MbChunkKey(uint32_t check_value);
 void ScrambleChunk(const ChunkKey& key, const char* plain, char* out);
 void UnscrambleChunk(const ChunkKey& key, const char* scrambled, char* out);
 
+// One key's scramble prepared once, for the many chunks that share it
+// (every chunk of a .MB): two lookups a byte instead of five.
+class ChunkCipher {
+ public:
+  explicit ChunkCipher(const ChunkKey& key);
+  void Scramble(const char* plain, char* out) const;
+  void Unscramble(const char* scrambled, char* out) const;
+
+ private:
+  uint8_t from_[256];  // plain byte x sits at scrambled position from_[x]
+  uint8_t mask_[256];  // ... XORed with mask_[x]
+};
+
 // The header's check value for a password (its bytes in the table's code
 // page; case matters). 0 for an empty password, which means "not protected".
 uint32_t PasswordCheckValue(std::string_view password);

@@ -161,6 +161,27 @@ TEST_P(ProtectedFileTest, JournalRangesCoverWholeStoredChunks) {
   EXPECT_NE(file_->stored(), file_.get());
 }
 
+TEST_P(ProtectedFileTest, AFileCutInsideAChunkReadsUpToTheCut) {
+  ASSERT_TRUE(file_->WriteAt(origin_, std::string(1024, 'x')).ok());
+  std::string stored = Stored();
+  stored.resize(origin_ + 700);  // inside the third chunk
+  fs_.SetFile("t", stored);
+  std::unique_ptr<paradox::File> raw;
+  ASSERT_TRUE(fs_.Open("t", paradox::OpenMode::kRead, &raw).ok());
+  paradox::TableHeader h;
+  h.header_size = 512;
+  h.block_size_code = 1;
+  h.has_extension = true;
+  h.encryption2 = kCheck;
+  auto cut = GetParam() ? paradox::ProtectedFile::ForMb(std::move(raw), kCheck)
+                        : paradox::ProtectedFile::ForDb(std::move(raw), h);
+  std::string got(700, '\0');
+  ASSERT_TRUE(cut->ReadAt(origin_, 600, got.data()).ok());
+  EXPECT_EQ(got.substr(0, 512), std::string(512, 'x'));  // the whole chunks
+  ASSERT_TRUE(cut->ReadAt(origin_ + 520, 180, got.data()).ok());
+  EXPECT_TRUE(cut->ReadAt(origin_ + 600, 101, got.data()).IsCorruption());
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, ProtectedFileTest, testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Mb" : "Db"; });
 
