@@ -58,10 +58,16 @@ void BM_ReadWholeSample(benchmark::State& state) {
     }
     std::string record, blob;
     for (uint64_t r = 0; r < t->record_count(); ++r) {
-      t->ReadRecord(r, &record);
+      if (!t->ReadRecord(r, &record).ok()) {
+        state.SkipWithError("read failed");
+        return;
+      }
       for (size_t f = 0; f < t->fields().size(); ++f) {
         paradox::Value v;
-        t->DecodeValue(record, static_cast<int>(f), &v);
+        if (!t->DecodeValue(record, static_cast<int>(f), &v).ok()) {
+          state.SkipWithError("decode failed");
+          return;
+        }
         if (t->fields()[f].is_blob() && t->ReadBlob(record, static_cast<int>(f), &blob).ok()) {
           blob_bytes += static_cast<int64_t>(blob.size());
         }
@@ -78,13 +84,18 @@ BENCHMARK(BM_ReadWholeSample)->Unit(benchmark::kMicrosecond);
 void BM_ReadAllRecordsNoBlobs(benchmark::State& state) {
   const std::string path = SyntheticTablePath(state.range(0));
   std::unique_ptr<paradox::Table> t;
-  paradox::Table::Open(path, {}, &t);
+  if (!paradox::Table::Open(path, {}, &t).ok()) {
+    state.SkipWithError("open failed");
+    return;
+  }
   std::string record;
   for (auto _ : state) {
     for (uint64_t r = 0; r < t->record_count(); ++r) {
-      t->ReadRecord(r, &record);
       paradox::Value v;
-      t->DecodeValue(record, 0, &v);
+      if (!t->ReadRecord(r, &record).ok() || !t->DecodeValue(record, 0, &v).ok()) {
+        state.SkipWithError("read failed");
+        return;
+      }
       benchmark::DoNotOptimize(v);
     }
   }
@@ -117,9 +128,11 @@ void BM_ReadRandomRecord(benchmark::State& state) {
   std::string record;
   for (auto _ : state) {
     const uint64_t i = pick(rng);
-    t->ReadRecord(i, &record);
     paradox::Value v;
-    t->DecodeValue(record, 0, &v);
+    if (!t->ReadRecord(i, &record).ok() || !t->DecodeValue(record, 0, &v).ok()) {
+      state.SkipWithError("read failed");
+      return;
+    }
     if (v.integer != static_cast<int64_t>(i)) state.SkipWithError("wrong record");
     benchmark::DoNotOptimize(v);
   }

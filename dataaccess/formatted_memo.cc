@@ -2,16 +2,13 @@
 
 #include <cstdint>
 
+#include "paradox/coding.h"
+
 namespace {
 
 constexpr size_t kTextOffset = 44;
 
-uint32_t U32At(const std::string& s, size_t at) {
-  return static_cast<uint32_t>(static_cast<unsigned char>(s[at])) |
-         static_cast<uint32_t>(static_cast<unsigned char>(s[at + 1])) << 8 |
-         static_cast<uint32_t>(static_cast<unsigned char>(s[at + 2])) << 16 |
-         static_cast<uint32_t>(static_cast<unsigned char>(s[at + 3])) << 24;
-}
+uint32_t U32At(const std::string& s, size_t at) { return paradox::GetU32LE(s.data() + at); }
 
 }  // namespace
 

@@ -8,9 +8,7 @@ namespace paradox {
 
 void PutIndexWord(char* p, uint32_t value) {
   // Sums above a Short's range wrap: the engine's own limit is unknown.
-  uint16_t v = static_cast<uint16_t>(value) ^ 0x8000;
-  p[0] = static_cast<char>(v >> 8);
-  p[1] = static_cast<char>(v & 0xFF);
+  PutBE(p, 2, static_cast<uint16_t>(value) ^ 0x8000);
 }
 
 uint32_t GetIndexWord(const char* p) {

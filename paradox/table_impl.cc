@@ -147,14 +147,15 @@ Status TableImpl::Load() {
   }
   s = directory_.Build(*db_file_, db_size_, header_);
   if (!s.ok()) return Annotate(s, BaseName(path_) + ": ");
-  return OpenBlobFile();
+  OpenBlobFile();
+  return Status::OK();
 }
 
-Status TableImpl::OpenBlobFile() {
+void TableImpl::OpenBlobFile() {
   blob_file_.reset();
   mb_status_ = Status::OK();
   if (std::none_of(fields_.begin(), fields_.end(), [](const Field& f) { return f.is_blob(); })) {
-    return Status::OK();
+    return;
   }
   const std::string name = BaseName(path_);
   const size_t dot = name.find_last_of('.');
@@ -166,7 +167,7 @@ Status TableImpl::OpenBlobFile() {
   if (mb_path_.empty()) {
     // The table stays readable; only its BLOB values fail.
     mb_status_ = Status::NotFound("BLOB file " + mb_name + " is missing");
-    return Status::OK();
+    return;
   }
   std::unique_ptr<File> file;
   Status s = fs_->Open(mb_path_, writable_ ? OpenMode::kReadWrite : OpenMode::kRead, &file);
@@ -175,11 +176,10 @@ Status TableImpl::OpenBlobFile() {
   if (s.ok()) s = file->Size(&size);
   if (!s.ok()) {
     mb_status_ = s;
-    return Status::OK();
+    return;
   }
   if (header_.encrypted()) file = ProtectedFile::ForMb(std::move(file), StoredCheckValue(header_));
   blob_file_ = std::make_unique<BlobFile>(std::move(file), size, BaseName(mb_path_));
-  return Status::OK();
 }
 
 void TableImpl::BuildFields() {

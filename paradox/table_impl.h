@@ -71,7 +71,9 @@ class TableImpl : public Table {
   Status Load();
   // The header and what follows from it alone: code page, fields, info.
   Status LoadHeader();
-  Status OpenBlobFile();
+  // A missing or unreadable .MB leaves the table readable: the reason is
+  // kept in mb_status_ and only BLOB values fail.
+  void OpenBlobFile();
   void BuildFields();
   void BuildInfo();
   // The .MB's store for a change that adds or frees BLOB data, or why there

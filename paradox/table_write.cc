@@ -290,7 +290,8 @@ Status TableImpl::CommitAndAdopt(WriteBatch* batch, TableHeader nh, std::string 
   Status s = batch->Commit();
   if (!s.ok()) {
     if (batch->needs_reopen()) RefuseWrites(s);
-    Reload();
+    // Without a fresh view of the files no later change can be placed safely.
+    if (!Reload().ok()) RefuseWrites(s);
     return s;
   }
   nh.raw = std::move(raw);

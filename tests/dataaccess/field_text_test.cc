@@ -1,6 +1,7 @@
 #include "dataaccess/binary_text.h"
 #include "dataaccess/graphic_value.h"
 #include "dataaccess/memo_text.h"
+#include "paradox/coding.h"
 #include "tests/dataaccess/table_fixture.h"
 
 using dataaccess_test::Bytes;
@@ -245,9 +246,10 @@ TEST_P(GraphicValueTest, HeaderIsTakenOnlyWhenItFits) {
 }
 
 std::string Header(uint16_t count, uint16_t type, uint32_t size) {
-  std::string h;
-  for (uint32_t v : {uint32_t{count}, uint32_t{type}}) h += {char(v & 0xFF), char(v >> 8)};
-  for (int i = 0; i < 4; ++i) h.push_back(char((size >> (8 * i)) & 0xFF));
+  std::string h(8, '\0');
+  paradox::PutU16LE(h.data(), count);
+  paradox::PutU16LE(h.data() + 2, type);
+  paradox::PutU32LE(h.data() + 4, size);
   return h;
 }
 

@@ -47,8 +47,8 @@ inline std::string MakeMemoTable(const std::string& dir, uint16_t cp,
     paradox::Value v;
     v.kind = paradox::Value::Kind::kInteger;
     v.integer = static_cast<int64_t>(i + 1);
-    paradox::EncodeField(t->fields()[0], v, &id);
-    s = t->AppendRecord({{0, id}, {1, memos[i]}});
+    s = paradox::EncodeField(t->fields()[0], v, &id);
+    if (s.ok()) s = t->AppendRecord({{0, id}, {1, memos[i]}});
     if (!s.ok()) ADD_FAILURE() << s.message();
   }
   return path;

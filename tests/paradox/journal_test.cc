@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "paradox/coding.h"
 #include "paradox/table_impl.h"
 #include "tests/support/fault_injection_fs.h"
 #include "tests/support/samples.h"
@@ -34,7 +35,9 @@ struct Image {
 };
 
 void Put(std::string* out, uint64_t v, int n) {
-  for (int i = 0; i < n; ++i) out->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  char le[8];
+  paradox::PutU64LE(le, v);
+  out->append(le, n);
 }
 
 std::string Journal(const std::vector<Image>& images) {

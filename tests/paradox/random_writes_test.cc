@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "paradox/graphic_header.h"
 #include "paradox/table.h"
 #include "tests/support/samples.h"
 #include "tests/support/table_snapshot.h"
@@ -94,11 +95,9 @@ class RandomWrites : public testing::TestWithParam<size_t> {
       for (char& c : v) c = static_cast<char>(gen_() & 0xFF);
     if ((field.type == FieldType::kGraphic || field.type == FieldType::kOle) && n > 0) {
       v.resize(std::max<size_t>(n, 8));
-      const uint32_t rest = static_cast<uint32_t>(v.size() - 8);
-      const char kind = field.type == FieldType::kGraphic ? 1 : 2;
-      const char prefix[8] = {1, 0, 0, kind, static_cast<char>(rest), static_cast<char>(rest >> 8),
-                              static_cast<char>(rest >> 16), static_cast<char>(rest >> 24)};
-      v.replace(0, 8, prefix, 8);
+      v = paradox::WithGraphicHeader(
+          std::string_view(v).substr(8),
+          field.type == FieldType::kGraphic ? paradox::kGraphicTypeBitmap : paradox::kGraphicTypeOle);
     }
     return v;
   }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 
+#include "paradox/graphic_header.h"
 #include "paradox/table.h"
 #include "tests/support/samples.h"
 #include "tests/support/table_snapshot.h"
@@ -34,9 +35,7 @@ std::string Bytes(size_t n, unsigned seed) {
 
 std::string GraphicValue(size_t bmp_size) {
   std::string bmp = "BM" + Bytes(bmp_size - 2, 7);
-  std::string v = {1, 0, 0, 1};
-  for (int i = 0; i < 4; ++i) v.push_back(static_cast<char>((bmp.size() >> (8 * i)) & 0xFF));
-  return v + bmp;
+  return paradox::WithGraphicHeader(bmp, paradox::kGraphicTypeBitmap);
 }
 
 class SampleWrite : public testing::TestWithParam<const char*> {

@@ -3,24 +3,20 @@
 #include <algorithm>
 #include <cstring>
 
+#include "paradox/coding.h"
+
 namespace testing_support {
 
 namespace {
 
-void U16(std::string& s, size_t off, uint16_t v) {
-  s[off] = static_cast<char>(v & 0xFF);
-  s[off + 1] = static_cast<char>(v >> 8);
-}
-void U32(std::string& s, size_t off, uint32_t v) {
-  for (int i = 0; i < 4; ++i) s[off + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
+void U16(std::string& s, size_t off, uint16_t v) { paradox::PutU16LE(s.data() + off, v); }
+void U32(std::string& s, size_t off, uint32_t v) { paradox::PutU32LE(s.data() + off, v); }
 uint16_t Width(const SyntheticField& f) { return f.type == 0x17 ? 17 : f.size; }
 
 }  // namespace
 
 void PutRecordInteger(char* p, int bytes, int64_t v) {
-  uint64_t u = static_cast<uint64_t>(v) ^ (uint64_t{1} << (8 * bytes - 1));
-  for (int i = bytes - 1; i >= 0; --i, u >>= 8) p[i] = static_cast<char>(u & 0xFF);
+  paradox::PutRecordInt(p, bytes, v);
 }
 
 uint16_t SyntheticTable::record_size() const {

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "controls/bitmap.h"
+#include "paradox/coding.h"
 #include "tests/ui/window_fixture.h"
 
 namespace {
@@ -51,9 +52,7 @@ TEST(Bitmap, GraphicValueIsHeaderThenTheFileUnchanged) {
   const quint32 n = static_cast<quint32>(bmp.size());
   const QByteArray header("\x01\x00\x00\x01", 4);
   EXPECT_EQ(value.left(4), header);
-  EXPECT_EQ(static_cast<quint8>(value[4]) | static_cast<quint8>(value[5]) << 8 |
-                static_cast<quint8>(value[6]) << 16 | static_cast<quint32>(static_cast<quint8>(value[7])) << 24,
-            n);
+  EXPECT_EQ(paradox::GetU32LE(value.constData() + 4), n);
   EXPECT_EQ(value.mid(8), bmp);
 
   TBitmap empty;

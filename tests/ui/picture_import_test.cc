@@ -3,6 +3,7 @@
 #include "controls/db_image.h"
 #include "controls/panel.h"
 #include "dataaccess/table.h"
+#include "paradox/graphic_header.h"
 #include "tests/ui/window_fixture.h"
 
 namespace {
@@ -10,10 +11,9 @@ namespace {
 using ui_testing::WindowTest;
 
 QByteArray GraphicValueOf(const QByteArray& bmp) {
-  const quint32 n = static_cast<quint32>(bmp.size());
-  QByteArray v("\x01\x00\x00\x01", 4);
-  for (int i = 0; i < 4; ++i) v.append(static_cast<char>((n >> (8 * i)) & 0xFF));
-  return v + bmp;
+  const std::string v =
+      paradox::WithGraphicHeader(std::string_view(bmp.constData(), bmp.size()), paradox::kGraphicTypeBitmap);
+  return QByteArray(v.data(), static_cast<qsizetype>(v.size()));
 }
 
 class PictureImport : public WindowTest {

@@ -4,17 +4,11 @@
 #include <fstream>
 #include <string>
 
+#include "paradox/coding.h"
+#include "paradox/graphic_header.h"
 #include "tools/pdxtool/command.h"
 
 namespace pdxtool {
-
-namespace {
-
-void PutLE(std::string* s, size_t at, uint32_t v, int n) {
-  for (int i = 0; i < n; ++i) (*s)[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-}  // namespace
 
 std::string MakeBmp(int width, int height) {
   const uint32_t row = (static_cast<uint32_t>(width) + 3) & ~3u;
@@ -22,17 +16,17 @@ std::string MakeBmp(int width, int height) {
   std::string b(pixels + row * height, '\0');
   b[0] = 'B';
   b[1] = 'M';
-  PutLE(&b, 2, static_cast<uint32_t>(b.size()), 4);
-  PutLE(&b, 10, pixels, 4);
-  PutLE(&b, 14, 40, 4);
-  PutLE(&b, 18, width, 4);
-  PutLE(&b, 22, height, 4);
-  PutLE(&b, 26, 1, 2);
-  PutLE(&b, 28, 8, 2);
-  PutLE(&b, 34, row * height, 4);
-  PutLE(&b, 38, 2835, 4);
-  PutLE(&b, 42, 2835, 4);
-  PutLE(&b, 46, 256, 4);
+  paradox::PutU32LE(b.data() + 2, static_cast<uint32_t>(b.size()));
+  paradox::PutU32LE(b.data() + 10, pixels);
+  paradox::PutU32LE(b.data() + 14, 40);
+  paradox::PutU32LE(b.data() + 18, width);
+  paradox::PutU32LE(b.data() + 22, height);
+  paradox::PutU16LE(b.data() + 26, 1);
+  paradox::PutU16LE(b.data() + 28, 8);
+  paradox::PutU32LE(b.data() + 34, row * height);
+  paradox::PutU32LE(b.data() + 38, 2835);
+  paradox::PutU32LE(b.data() + 42, 2835);
+  paradox::PutU32LE(b.data() + 46, 256);
   for (int i = 0; i < 256; ++i) {  // blue, green, red, 0
     b[54 + 4 * i] = static_cast<char>(255 - i);
     b[54 + 4 * i + 1] = static_cast<char>((i * 3) & 0xFF);
@@ -58,13 +52,7 @@ int RunMakeBmp(const Invocation& inv) {
   }
   if (path.empty()) throw UsageError("FILE is needed");
   std::string bmp = MakeBmp(64, 48);
-  if (graphic) {
-    std::string prefix(8, '\0');
-    prefix[0] = 1;
-    prefix[3] = 1;
-    PutLE(&prefix, 4, static_cast<uint32_t>(bmp.size()), 4);
-    bmp = prefix + bmp;
-  }
+  if (graphic) bmp = paradox::WithGraphicHeader(bmp, paradox::kGraphicTypeBitmap);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bmp.data(), static_cast<std::streamsize>(bmp.size()));
   if (!out) throw ToolError("cannot write " + path);
