@@ -82,11 +82,17 @@ void ReadEverything(benchmark::State& state, const std::string& path) {
     }
     std::string record, blob;
     for (uint64_t r = 0; r < t->record_count(); ++r) {
-      t->ReadRecord(r, &record);
+      if (!t->ReadRecord(r, &record).ok()) {
+        state.SkipWithError("read failed");
+        return;
+      }
       bytes += static_cast<int64_t>(record.size());
       for (size_t f = 0; f < t->fields().size(); ++f) {
         paradox::Value v;
-        t->DecodeValue(record, static_cast<int>(f), &v);
+        if (!t->DecodeValue(record, static_cast<int>(f), &v).ok()) {
+          state.SkipWithError("decode failed");
+          return;
+        }
         benchmark::DoNotOptimize(v);
         if (t->fields()[f].is_blob() && t->ReadBlob(record, static_cast<int>(f), &blob).ok())
           bytes += static_cast<int64_t>(blob.size());
