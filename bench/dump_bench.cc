@@ -177,7 +177,7 @@ void BM_FullScan(benchmark::State& state) {
         record.assign(batch, i * size, size);
         for (size_t f = 0; f < t->fields().size(); ++f) {
           paradox::Value v;
-          t->DecodeValue(record, static_cast<int>(f), &v);
+          if (!t->DecodeValue(record, static_cast<int>(f), &v).ok()) return state.SkipWithError("decode failed");
           if (t->fields()[f].is_blob() && t->ReadBlob(record, static_cast<int>(f), &blob).ok()) {
             SHA256(reinterpret_cast<const unsigned char*>(blob.data()), blob.size(), digest);
             benchmark::DoNotOptimize(digest);
