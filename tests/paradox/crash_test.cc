@@ -130,7 +130,9 @@ TEST_P(PowerCut, LeavesOldOrNewValuesAndAValidTable) {
       ASSERT_TRUE(paradox::TableImpl::Open(&fs, path, o, &t).ok());
       paradox::Status s = sc.change(*t);
       completed = !fs.cut();
-      if (completed) EXPECT_TRUE(s.ok()) << s.message();
+      if (completed) {
+        EXPECT_TRUE(s.ok()) << s.message();
+      }
       // A change that reports success must be there after the cut too.
       reported_ok = s.ok();
     }
@@ -226,7 +228,9 @@ TEST(ProcessKill, GrowingTheMbLeavesWholeValuesAndAValidTable) {
     const TableValues now = ReadAllValues(path);
     ASSERT_FALSE(now.empty());
     for (size_t r = 0; r < now.size(); ++r)
-      if (r == 0 || r >= 2) ASSERT_NE(KillValueNumber(now[r][1]), 0u) << "record " << r;
+      if (r == 0 || r >= 2) {
+        ASSERT_NE(KillValueNumber(now[r][1]), 0u) << "record " << r;
+      }
     const uint64_t n = KillValueNumber(now[0][1]);
     EXPECT_TRUE(n == last || n >= first) << n;
     last = n;

@@ -100,7 +100,9 @@ TEST_F(FailedStore, TypedTextSurvivesClicksKeysAndClosingOneBoxEach) {
     SCOPED_TRACE(c.what);
     ChooseTable(c.table);
     std::unique_ptr<paradox::Table> reader;
-    if (c.reader) ASSERT_TRUE(paradox::Table::Open(c.table, {}, &reader).ok());
+    if (c.reader) {
+      ASSERT_TRUE(paradox::Table::Open(c.table, {}, &reader).ok());
+    }
     const int column = Column(QString::fromUtf8(c.field));
     const QString field = W().dbG->Columns(column)->FieldName;
     ClickCell(c.row, column);
