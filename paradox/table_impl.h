@@ -64,6 +64,9 @@ class TableImpl : public Table {
   Status Reload();
   // The data lock for one change; Locked while any reader has the table open.
   Status LockForWrite(std::unique_ptr<FileLock>* lock) const;
+  // The refusals of a delete or append (which rewrite the indexes), then
+  // the data lock for it.
+  Status BeginRecordCountChange(std::unique_ptr<FileLock>* lock) const;
 
  private:
   TableImpl(FileSystem* fs, std::string path, const OpenOptions& options)

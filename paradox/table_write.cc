@@ -184,15 +184,19 @@ Status TableImpl::UpdateRecord(uint64_t index, const std::vector<FieldUpdate>& u
   return Status::OK();
 }
 
-// ---------------------------------------------------------------------------
-
-Status TableImpl::DeleteRecord(uint64_t index) {
+Status TableImpl::BeginRecordCountChange(std::unique_ptr<FileLock>* lock) const {
   Status s = WriteRefusal(refused_, writable_, header_);
   if (!s.ok()) return s;
   s = ProtectedIndexRefusal(fs_, path_, header_);
   if (!s.ok()) return s;
+  return LockForWrite(lock);
+}
+
+// ---------------------------------------------------------------------------
+
+Status TableImpl::DeleteRecord(uint64_t index) {
   std::unique_ptr<FileLock> write_lock;
-  s = LockForWrite(&write_lock);
+  Status s = BeginRecordCountChange(&write_lock);
   if (!s.ok()) return s;
   if (index >= record_count())
     return Status::InvalidArgument("Record " + std::to_string(index + 1) + " does not exist");
@@ -316,12 +320,8 @@ Status TableImpl::DeleteRecord(uint64_t index) {
 // ---------------------------------------------------------------------------
 
 Status TableImpl::AppendRecord(const std::vector<FieldUpdate>& values) {
-  Status s = WriteRefusal(refused_, writable_, header_);
-  if (!s.ok()) return s;
-  s = ProtectedIndexRefusal(fs_, path_, header_);
-  if (!s.ok()) return s;
   std::unique_ptr<FileLock> write_lock;
-  s = LockForWrite(&write_lock);
+  Status s = BeginRecordCountChange(&write_lock);
   if (!s.ok()) return s;
   s = VerifyBlockLists(*db_file_, db_size_, header_, directory_.entries());
   if (!s.ok()) return Annotate(s, BaseName(path_) + ": ");
