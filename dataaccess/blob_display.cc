@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "dataaccess/formatted_memo.h"
+#include "paradox/formatted_memo.h"
 #include "dataaccess/graphic_value.h"
 #include "dataaccess/memo_text.h"
 
@@ -49,7 +49,7 @@ bool BlobDisplayText(paradox::FieldType type, std::string_view head, uint64_t le
       if (!whole) return false;
       std::string plain;
       std::string value(head);
-      *text = FirstLine(MemoText(FormattedMemoPlainText(value, &plain) ? plain : value, code_page));
+      *text = FirstLine(MemoText(paradox::FormattedMemoPlainText(value, &plain) ? plain : value, code_page));
       return true;
     }
     case FieldType::kGraphic: {

@@ -11,7 +11,7 @@
 #include "dataaccess/binary_text.h"
 #include "dataaccess/blob_display.h"
 #include "dataaccess/database_error.h"
-#include "dataaccess/formatted_memo.h"
+#include "paradox/formatted_memo.h"
 #include "dataaccess/graphic_value.h"
 #include "dataaccess/memo_text.h"
 #include "dataaccess/readable_bytes.h"
@@ -322,7 +322,7 @@ QString TTable::TextOfValue(int field, const std::string& value) const {
       return MemoText(value, cp);
     case FieldType::kFmtMemo: {
       std::string plain;
-      return MemoText(FormattedMemoPlainText(value, &plain) ? plain : value, cp);
+      return MemoText(paradox::FormattedMemoPlainText(value, &plain) ? plain : value, cp);
     }
     case FieldType::kBinary:
       return BinaryText(value);

@@ -91,14 +91,12 @@ Status LoadIndexes(FileSystem* fs, const std::string& db_path, const TableHeader
     }
     ok = ok && width == sec.xh.record_size && sec.yh.record_size == width - 2 + 6;
     // Which DB fields the secondary fields copy.
+    if (ok) sec.db_fields = SecondaryIndexDbFields(sec.xh, h.key_fields);
     for (size_t i = 0; ok && i < nsec; ++i) {
-      int db_field = -1;
-      if (nsec == 1 && sec.xh.index_field > 0) db_field = sec.xh.index_field - 1;
-      else if (i < sec.xh.field_ids.size()) db_field = sec.xh.field_ids[i] - 1;
+      const int db_field = sec.db_fields[i];
       ok = db_field >= 0 && db_field < static_cast<int>(fields.size()) &&
            xd[i].type == static_cast<uint8_t>(fields[db_field].type) &&
            xd[i].size == fields[db_field].size;
-      sec.db_fields.push_back(db_field);
     }
     if (!ok)
       return Status::NotSupported("Secondary index " + name +

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "paradox/coding.h"
+#include "paradox/status_util.h"
 
 namespace paradox {
 
@@ -28,6 +29,45 @@ std::vector<SecondaryIndexFiles> FindSecondaryIndexes(FileSystem* fs, const std:
     if (!f.x_path.empty() || !f.y_path.empty()) out.push_back(f);
   }
   return out;
+}
+
+std::vector<int> SecondaryIndexDbFields(const TableHeader& x_header, uint16_t key_fields) {
+  const size_t n = x_header.field_descriptors.size();
+  const size_t own = n >= size_t{key_fields} + 1 ? n - key_fields - 1 : 0;
+  std::vector<int> db_fields;
+  for (size_t i = 0; i < own; ++i) {
+    if (own == 1 && x_header.index_field > 0)
+      db_fields.push_back(x_header.index_field - 1);
+    else if (i < x_header.field_ids.size())
+      db_fields.push_back(x_header.field_ids[i] - 1);
+    else
+      db_fields.push_back(-1);
+  }
+  return db_fields;
+}
+
+Status DescribeSecondaryIndexes(FileSystem* fs, const std::string& db_path, uint16_t num_fields,
+                                uint16_t key_fields, std::vector<SecondaryIndexInfo>* out) {
+  out->clear();
+  for (const SecondaryIndexFiles& files : FindSecondaryIndexes(fs, db_path, num_fields)) {
+    if (files.x_path.empty()) continue;
+    SecondaryIndexInfo info;
+    info.file_name = BaseName(files.x_path);
+    std::unique_ptr<File> x;
+    TableHeader xh;
+    Status s = fs->Open(files.x_path, OpenMode::kRead, &x);
+    if (s.ok()) s = ReadHeader(*x, info.file_name, &xh);
+    if (!s.ok()) return Annotate(s, "Secondary index " + info.file_name + ": ");
+    info.index_name = xh.index_name;
+    info.fields = SecondaryIndexDbFields(xh, key_fields);
+    bool ok = !info.fields.empty();
+    for (int f : info.fields) ok = ok && f >= 0 && f < num_fields;
+    if (!ok)
+      return Status::NotSupported("Secondary index " + info.file_name +
+                                  " does not say which fields it covers");
+    out->push_back(std::move(info));
+  }
+  return Status::OK();
 }
 
 Status ReadBlock(const File& file, uint64_t file_size, const TableHeader& header, uint32_t n,

@@ -9,44 +9,10 @@
 #include "paradox/table.h"
 #include "paradox/value_codec.h"
 #include "tests/support/samples.h"
+#include "tests/tools/dump_members.h"
 #include "tests/tools/run_pdxtool.h"
 
 namespace {
-
-// Splits one dump line into its members: key -> the value's JSON text.
-// Enough JSON scanning for pdxtool's own output (strings, nested objects).
-std::map<std::string, std::string> Members(const std::string& line) {
-  std::map<std::string, std::string> members;
-  size_t i = 1;
-  auto scan_string = [&](size_t p) {  // p at the opening quote; returns one past the closing one
-    for (++p; p < line.size() && line[p] != '"'; ++p)
-      if (line[p] == '\\') ++p;
-    return p + 1;
-  };
-  EXPECT_TRUE(!line.empty() && line.front() == '{' && line.back() == '}') << line;
-  while (i < line.size() && line[i] == '"') {
-    size_t key_end = scan_string(i);
-    std::string key = line.substr(i + 1, key_end - i - 2);
-    EXPECT_EQ(line.compare(key_end, 2, ": "), 0) << line;
-    size_t v = key_end + 2, p = v;
-    int depth = 0;
-    for (; p < line.size(); ++p) {
-      char c = line[p];
-      if (c == '"') {
-        p = scan_string(p) - 1;
-      } else if (c == '{') {
-        ++depth;
-      } else if (c == '}' && depth > 0) {
-        --depth;
-      } else if (depth == 0 && (c == ',' || c == '}')) {
-        break;
-      }
-    }
-    members[key] = line.substr(v, p - v);
-    i = p + 2;  // past ", "
-  }
-  return members;
-}
 
 std::vector<std::string> DumpLines(const std::vector<std::string>& args, int expected_exit = 0) {
   ToolRun run = RunPdxtool(args);

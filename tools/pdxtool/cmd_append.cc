@@ -13,8 +13,8 @@
 #include <system_error>
 #include <vector>
 
+#include "export/calendar.h"
 #include "paradox/value_codec.h"
-#include "tools/pdxtool/calendar.h"
 #include "tools/pdxtool/command.h"
 #include "tools/pdxtool/table_access.h"
 #include "tools/pdxtool/value_file.h"
@@ -100,21 +100,21 @@ std::string Encode(const paradox::Table& table, bool stand_in, const paradox::Fi
       v.boolean = text == "true";
       break;
     case FieldType::kDate: {
-      auto day = ParseDate(text);
+      auto day = tableexport::ParseDate(text);
       if (!day) throw UsageError(what + " must be a date YYYY-MM-DD, not '" + text + "'");
       v.kind = Value::Kind::kDate;
       v.integer = *day;
       break;
     }
     case FieldType::kTime: {
-      auto ms = ParseTime(text);
+      auto ms = tableexport::ParseTime(text);
       if (!ms) throw UsageError(what + " must be a time HH:MM:SS[.mmm], not '" + text + "'");
       v.kind = Value::Kind::kTime;
       v.integer = *ms;
       break;
     }
     case FieldType::kTimestamp: {
-      auto stamp = ParseTimestamp(text);
+      auto stamp = tableexport::ParseTimestamp(text);
       if (!stamp)
         throw UsageError(what + " must be YYYY-MM-DDTHH:MM:SS[.mmm], not '" + text + "'");
       v.kind = Value::Kind::kTimestamp;

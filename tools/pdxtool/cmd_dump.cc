@@ -10,12 +10,12 @@
 // {"length": N, "sha256": "..."}, or {"length": N, "base64": "..."} with
 // --blobs. A BLOB that cannot be read becomes {"error": "..."}; the dump
 // goes on and the exit status is 1.
-#include <algorithm>
 #include <cstdio>
 #include <string>
 
-#include "tools/pdxtool/base64.h"
-#include "tools/pdxtool/calendar.h"
+#include "export/base64.h"
+#include "export/cell.h"
+#include "export/record_scan.h"
 #include "tools/pdxtool/command.h"
 #include "tools/pdxtool/json.h"
 #include "tools/pdxtool/sha256.h"
@@ -24,57 +24,40 @@
 namespace pdxtool {
 namespace {
 
-void AppendOptionalString(std::string* out, const std::optional<std::string>& text, double fallback) {
-  if (text)
-    AppendJsonString(out, *text);
-  else
-    AppendJsonNumber(out, fallback);
-}
+using tableexport::Cell;
 
-// Appends one value; returns false when a BLOB failed to read.
+// Appends one value; returns false when it could not be read.
 bool AppendValue(std::string* out, const paradox::Table& table, const std::string& record, int field,
-                 bool blob_bytes) {
-  paradox::Value v;
-  paradox::Status s = table.DecodeValue(record, field, &v);
+                 bool blob_bytes, Cell* v) {
+  paradox::Status s = tableexport::ReadCell(table, record, field, v);
   if (!s.ok()) {
     out->append("{\"error\": ");
     AppendJsonString(out, s.message());
     out->append("}");
     return false;
   }
-  using Kind = paradox::Value::Kind;
-  switch (v.kind) {
-    case Kind::kNull: out->append("null"); break;
-    case Kind::kText: AppendJsonString(out, table.code_page().ToUtf8(v.bytes)); break;
-    case Kind::kInteger: AppendJsonNumber(out, v.integer); break;
-    case Kind::kFloat: AppendJsonNumber(out, v.real); break;
-    case Kind::kBool: out->append(v.boolean ? "true" : "false"); break;
-    case Kind::kDate: AppendJsonString(out, FormatDate(v.integer)); break;
-    case Kind::kTime: AppendOptionalString(out, FormatTime(v.integer), static_cast<double>(v.integer)); break;
-    case Kind::kTimestamp: AppendOptionalString(out, FormatTimestamp(v.real), v.real); break;
-    case Kind::kBcd: AppendJsonString(out, v.bytes); break;
-    case Kind::kBytes: AppendJsonString(out, Base64Encode(v.bytes)); break;
-    case Kind::kBlob: {
-      std::string bytes;
-      s = table.ReadBlob(record, field, &bytes);
-      if (!s.ok()) {
-        out->append("{\"error\": ");
-        AppendJsonString(out, s.message());
-        out->append("}");
-        return false;
+  switch (v->kind) {
+    case Cell::Kind::kNull: out->append("null"); break;
+    case Cell::Kind::kText: AppendJsonString(out, v->bytes); break;
+    case Cell::Kind::kInteger: AppendJsonNumber(out, v->integer); break;
+    case Cell::Kind::kReal: AppendJsonNumber(out, v->real); break;
+    case Cell::Kind::kBool: out->append(v->boolean ? "true" : "false"); break;
+    case Cell::Kind::kBytes:
+      if (!table.fields()[field].is_blob()) {
+        AppendJsonString(out, tableexport::Base64Encode(v->bytes));
+        break;
       }
       out->append("{\"length\": ");
-      AppendJsonNumber(out, static_cast<int64_t>(bytes.size()));
+      AppendJsonNumber(out, static_cast<int64_t>(v->bytes.size()));
       if (blob_bytes) {
         out->append(", \"base64\": ");
-        AppendJsonString(out, Base64Encode(bytes));
+        AppendJsonString(out, tableexport::Base64Encode(v->bytes));
       } else {
         out->append(", \"sha256\": ");
-        AppendJsonString(out, Sha256Hex(bytes));
+        AppendJsonString(out, Sha256Hex(v->bytes));
       }
       out->append("}");
       break;
-    }
   }
   return true;
 }
@@ -98,39 +81,24 @@ int RunDump(const Invocation& inv) {
 
   auto table = OpenTableOrThrow(path, inv);
   const auto& fields = table->fields();
-  const size_t record_size = table->info().record_size;
-  // Records come in batches of about 256 KB: one read per data block, and
-  // memory that does not grow with the table.
-  const uint64_t per_batch = std::max<uint64_t>(1, (256 * 1024) / table->info().record_size);
-  std::string batch;
-  std::string record;
   std::string line;
-  int failed_blobs = 0;
-  for (uint64_t first = 0; first < table->record_count(); first += per_batch) {
-    const uint64_t n = std::min(per_batch, table->record_count() - first);
-    // A batch that fails is read again record by record, so the records
-    // before the bad one are still written and the error names it.
-    const bool whole = table->ReadRecords(first, n, &batch).ok();
-    for (uint64_t i = 0; i < n; ++i) {
-      if (whole) {
-        record.assign(batch, static_cast<size_t>(i * record_size), record_size);
-      } else {
-        paradox::Status s = table->ReadRecord(first + i, &record);
-        if (!s.ok()) throw ToolError("record " + std::to_string(first + i + 1) + ": " + s.message());
-      }
-      line = "{";
-      for (size_t f = 0; f < fields.size(); ++f) {
-        if (f > 0) line += ", ";
-        AppendJsonString(&line, fields[f].name);
-        line += ": ";
-        if (!AppendValue(&line, *table, record, static_cast<int>(f), blob_bytes)) ++failed_blobs;
-      }
-      line += "}\n";
-      WriteStdout(line);
+  Cell cell;
+  int failed_values = 0;
+  paradox::Status s = tableexport::ScanRecords(*table, [&](uint64_t, const std::string& record) {
+    line.assign(1, '{');
+    for (size_t f = 0; f < fields.size(); ++f) {
+      if (f > 0) line += ", ";
+      AppendJsonString(&line, fields[f].name);
+      line += ": ";
+      if (!AppendValue(&line, *table, record, static_cast<int>(f), blob_bytes, &cell)) ++failed_values;
     }
-  }
-  if (failed_blobs > 0)
-    throw ToolError(std::to_string(failed_blobs) + (failed_blobs == 1 ? " value" : " values") +
+    line += "}\n";
+    WriteStdout(line);
+    return true;
+  });
+  if (!s.ok()) throw ToolError(s.message());
+  if (failed_values > 0)
+    throw ToolError(std::to_string(failed_values) + (failed_values == 1 ? " value" : " values") +
                     " could not be read (shown as {\"error\": ...})");
   return kExitOk;
 }

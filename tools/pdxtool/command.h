@@ -44,6 +44,7 @@ class ToolError : public std::runtime_error {
 
 int RunInfo(const Invocation& inv);
 int RunDump(const Invocation& inv);
+int RunExport(const Invocation& inv);
 int RunBlob(const Invocation& inv);
 int RunSetBlob(const Invocation& inv);
 int RunDelete(const Invocation& inv);

@@ -18,6 +18,11 @@ namespace {
 const Command kCommands[] = {
     {"info", "TABLE", "version, code page, counts and the field list", RunInfo},
     {"dump", "TABLE [--blobs]", "every record as one JSON object per line", RunDump},
+    {"export", "TABLE OUT [--table NAME] [--replace] [--picture] [--no-blobs]",
+     "the table into the SQLite database OUT (created if missing; an existing table of that name "
+     "only with --replace), or into CSV when OUT ends in .csv (--no-blobs leaves BLOB columns "
+     "out); --picture: graphics as plain BMP",
+     RunExport},
     {"blob", "TABLE RECNO FIELD", "the raw bytes of one BLOB value (RECNO from 1)", RunBlob},
     {"set-blob", "TABLE RECNO FIELD FILE", "the bytes of FILE become one BLOB value", RunSetBlob},
     {"delete", "TABLE RECNO", "removes one record", RunDelete},

@@ -1,10 +1,10 @@
-#include "tools/pdxtool/base64.h"
+#include "export/base64.h"
 
 #include <openssl/evp.h>
 
 #include <algorithm>
 
-namespace pdxtool {
+namespace tableexport {
 
 std::string Base64Encode(std::string_view bytes) {
   std::string out;
@@ -24,4 +24,4 @@ std::string Base64Encode(std::string_view bytes) {
   }
 }
 
-}  // namespace pdxtool
+}  // namespace tableexport

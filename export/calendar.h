@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace pdxtool {
+namespace tableexport {
 
 // "YYYY-MM-DD" (the year is wider or signed outside 0000..9999).
 std::string FormatDate(int64_t day_number);
@@ -32,4 +32,4 @@ std::optional<int64_t> ParseTime(std::string_view text);
 // The value of "YYYY-MM-DDTHH:MM:SS[.mmm]"; nullopt for any other text.
 std::optional<double> ParseTimestamp(std::string_view text);
 
-}  // namespace pdxtool
+}  // namespace tableexport

@@ -1,12 +1,12 @@
 // Standard base64 (RFC 4648, with padding, no line breaks), for bytes and
-// BLOB values in JSON; OpenSSL's libcrypto does the encoding.
+// BLOB values in JSON and CSV; OpenSSL's libcrypto does the encoding.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace pdxtool {
+namespace tableexport {
 
 std::string Base64Encode(std::string_view bytes);
 
-}  // namespace pdxtool
+}  // namespace tableexport

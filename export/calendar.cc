@@ -1,11 +1,11 @@
-#include "tools/pdxtool/calendar.h"
+#include "export/calendar.h"
 
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 
-namespace pdxtool {
+namespace tableexport {
 namespace {
 
 namespace chr = std::chrono;
@@ -106,4 +106,4 @@ std::optional<double> ParseTimestamp(std::string_view text) {
   return static_cast<double>(*day * kMsPerDay + *ms);
 }
 
-}  // namespace pdxtool
+}  // namespace tableexport

@@ -1,0 +1,68 @@
+#include "export/cell.h"
+
+#include "export/calendar.h"
+
+namespace tableexport {
+
+namespace {
+
+void SetText(Cell* cell, std::string text) {
+  cell->kind = Cell::Kind::kText;
+  cell->bytes = std::move(text);
+}
+
+}  // namespace
+
+paradox::Status ReadCell(const paradox::Table& table, const std::string& record, int field, Cell* cell) {
+  paradox::Value v;
+  cell->kind = Cell::Kind::kNull;
+  paradox::Status s = table.DecodeValue(record, field, &v);
+  if (!s.ok()) return s;
+  using Kind = paradox::Value::Kind;
+  switch (v.kind) {
+    case Kind::kNull: break;
+    case Kind::kText: SetText(cell, table.code_page().ToUtf8(v.bytes)); break;
+    case Kind::kInteger:
+      cell->kind = Cell::Kind::kInteger;
+      cell->integer = v.integer;
+      break;
+    case Kind::kFloat:
+      cell->kind = Cell::Kind::kReal;
+      cell->real = v.real;
+      break;
+    case Kind::kBool:
+      cell->kind = Cell::Kind::kBool;
+      cell->boolean = v.boolean;
+      break;
+    case Kind::kDate: SetText(cell, FormatDate(v.integer)); break;
+    case Kind::kTime:
+      if (auto text = FormatTime(v.integer)) {
+        SetText(cell, std::move(*text));
+      } else {
+        cell->kind = Cell::Kind::kInteger;
+        cell->integer = v.integer;
+      }
+      break;
+    case Kind::kTimestamp:
+      if (auto text = FormatTimestamp(v.real)) {
+        SetText(cell, std::move(*text));
+      } else {
+        cell->kind = Cell::Kind::kReal;
+        cell->real = v.real;
+      }
+      break;
+    case Kind::kBcd: SetText(cell, std::move(v.bytes)); break;
+    case Kind::kBytes:
+      cell->kind = Cell::Kind::kBytes;
+      cell->bytes = std::move(v.bytes);
+      break;
+    case Kind::kBlob:
+      s = table.ReadBlob(record, field, &cell->bytes);
+      if (!s.ok()) return s;
+      cell->kind = Cell::Kind::kBytes;
+      break;
+  }
+  return paradox::Status::OK();
+}
+
+}  // namespace tableexport

@@ -1,0 +1,35 @@
+// One field of one record in the forms that leave the engine: what dump
+// writes as JSON and export writes to SQLite or CSV.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "paradox/status.h"
+#include "paradox/table.h"
+
+namespace tableexport {
+
+struct Cell {
+  enum class Kind : uint8_t {
+    kNull,
+    kInteger,  // Short, Long, AutoInc; a time outside one day (milliseconds)
+    kReal,     // Number, Money; a timestamp too large for a date
+    kBool,     // Logical
+    kText,     // UTF-8: Alpha; dates, times, timestamps (calendar.h); BCD digits
+    kBytes,    // a Bytes field (full width) or a BLOB value, exactly as stored
+  };
+  Kind kind = Kind::kNull;
+  int64_t integer = 0;
+  double real = 0;
+  bool boolean = false;
+  std::string bytes;  // kText, kBytes
+};
+
+// Field `field` of `record` (as Table::ReadRecord gives it). A BLOB value is
+// read whole, memos included: they stay kBytes in the table's code page.
+// Fails when the value cannot be decoded or its BLOB cannot be read; `cell`
+// is then kNull.
+paradox::Status ReadCell(const paradox::Table& table, const std::string& record, int field, Cell* cell);
+
+}  // namespace tableexport
