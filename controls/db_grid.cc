@@ -1,8 +1,11 @@
 #include "controls/db_grid.h"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <algorithm>
 #include <utility>
 
 #include "controls/application.h"
@@ -18,7 +21,8 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent) {
   setHorizontalHeader(new DBGridHeader(this));
   model_ = new DBGridModel(this);
   setModel(model_);
-  setItemDelegate(new DBGridDelegate(this));
+  setItemDelegate(new DBGridDelegate(
+      this, [this](const QRect& rect, int column, TGridDrawState state) { DrawColumnCell(rect, column, state); }));
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -33,51 +37,24 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent) {
   verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
   verticalHeader()->setSectionsClickable(false);
   verticalHeader()->setHighlightSections(false);
+  connect(model_, &DBGridModel::TableChanged, this, [this] { TableChanged(); });
+  connect(model_, &DBGridModel::CurrentRecordChanged, this, [this] { SyncCurrentRow(); });
 }
 
 TDBGrid::~TDBGrid() = default;
 
 void TDBGrid::SetDataSource(TDataSource* source) {
-  if (source_ == source) return;
-  if (source_) disconnect(source_, nullptr, this, nullptr);
-  source_ = source;
-  if (source_) {
-    connect(source_, &TDataSource::ActiveChanged, this, [this] { RebuildColumns(); });
-    connect(source_, &TDataSource::RecordChanged, this, [this] { SyncCurrentRow(); });
-    // Rows move one by one, so the current column stays where it was.
-    connect(source_, &TDataSource::RecordRemoved, this, [this](int recno) {
-      syncing_ = true;
-      model_->RowRemoved(recno);
-      syncing_ = false;
-    });
-    connect(source_, &TDataSource::RecordInserted, this, [this](int recno) {
-      syncing_ = true;
-      model_->RowInserted(recno);
-      syncing_ = false;
-    });
-    connect(source_, &TDataSource::RecordsChanged, this, [this] {
-      TTable* table = source_->DataSet();
-      if (table && model_->rowCount() != table->RecordCount()) {
-        model_->BeginReset();
-        model_->EndReset();
-      }
-      SyncCurrentRow();
-    });
-    connect(source_, &TDataSource::DataChanged, this, [this] {
-      TTable* table = source_->DataSet();
-      if (table && table->Active()) model_->RowChanged(table->RecNo());
-    });
-    connect(source_, &TDataSource::StateChanged, this, [this] {
-      TTable* table = source_->DataSet();
-      if (table && table->Active()) model_->IndicatorChanged(table->RecNo());
-    });
-    connect(source_, &QObject::destroyed, this, [this] {
-      source_ = nullptr;
-      RebuildColumns();
-    });
-  }
-  RebuildColumns();
+  if (model_->DataSource() == source) return;
+  model_->SetDataSource(source);
 }
+
+TDataSource* TDBGrid::DataSource() const { return model_->DataSource(); }
+
+TTable* TDBGrid::Table() const { return model_->Table(); }
+
+int TDBGrid::ColumnCount() const { return model_->ColumnCount(); }
+
+TColumn* TDBGrid::Columns(int index) const { return model_->Columns(index); }
 
 void TDBGrid::ApplyOptions() {
   horizontalHeader()->setVisible(Options & dgTitles);
@@ -87,88 +64,221 @@ void TDBGrid::ApplyOptions() {
                                                                       : QHeaderView::Fixed);
 }
 
-void TDBGrid::RebuildColumns() {
+void TDBGrid::TableChanged() {
   ApplyOptions();
-  model_->BeginReset();
-  columns_.clear();
-  TTable* table = source_ ? source_->DataSet() : nullptr;
-  if (table && table->Active()) {
-    const TFieldDefs& defs = table->FieldDefs();
-    for (int i = 0; i < defs.Count(); ++i) {
-      auto column = std::make_unique<TColumn>();
-      column->FieldName = defs[i].Name;
-      column->Title.Caption = defs[i].Name;
-      column->Index = i;
-      columns_.push_back(std::move(column));
-    }
-  }
-  model_->EndReset();
-  indicator_row_ = -1;
   column_ = 0;
+  ShowFrom(0);
   SyncCurrentRow();
 }
 
+// --- The window of rows ---
+
+int TDBGrid::RowsHeight() const {
+  if (isVisible()) return viewport()->height();
+  // Not laid out yet: what the viewport will get.
+  int height = contentsRect().height();
+  if (!horizontalHeader()->isHidden()) {
+    height -= std::clamp(horizontalHeader()->sizeHint().height(), horizontalHeader()->minimumHeight(),
+                         horizontalHeader()->maximumHeight());
+  }
+  return height;
+}
+
+int TDBGrid::FullRows() const {
+  return std::max(1, RowsHeight() / std::max(1, verticalHeader()->defaultSectionSize()));
+}
+
+int TDBGrid::WindowRows() const {
+  const int row = std::max(1, verticalHeader()->defaultSectionSize());
+  return std::max(1, (RowsHeight() + row - 1) / row);
+}
+
+void TDBGrid::ShowFrom(int top) {
+  top = std::clamp(top, 0, std::max(0, model_->RecordCount() - FullRows()));
+  model_->SetWindow(top, WindowRows());
+  UpdateScrollBar();
+  SyncCurrentIndex();
+}
+
+void TDBGrid::BringIntoView(int recno) {
+  int top = model_->Top();
+  if (recno >= 0 && recno < top) top = recno;
+  else if (recno >= top + FullRows()) top = recno - FullRows() + 1;
+  ShowFrom(top);
+}
+
+void TDBGrid::UpdateScrollBar() {
+  laying_out_ = true;
+  QScrollBar* bar = verticalScrollBar();
+  const int full = FullRows();
+  bar->setRange(0, std::max(0, model_->RecordCount() - full));
+  bar->setPageStep(full);
+  bar->setSingleStep(1);
+  bar->setValue(model_->Top());
+  // The rows never scroll by pixels: row 0 is always at the top.
+  verticalHeader()->setOffset(0);
+  laying_out_ = false;
+}
+
+void TDBGrid::updateGeometries() {
+  // The view sets its scroll bar for the rows it holds; it is put back to
+  // range over the records.
+  laying_out_ = true;
+  QTableView::updateGeometries();
+  laying_out_ = false;
+  ShowFrom(model_->Top());
+}
+
+void TDBGrid::scrollContentsBy(int dx, int dy) {
+  if (dy != 0 && !laying_out_) ShowFrom(verticalScrollBar()->value());
+  QTableView::scrollContentsBy(dx, 0);
+}
+
+void TDBGrid::scrollTo(const QModelIndex& index, ScrollHint) {
+  if (!index.isValid() || model_->Reshaping() || laying_out_) return;
+  const int recno = model_->RecordOf(index.row());
+  if (!hold_window_) BringIntoView(recno);
+  const QModelIndex at = RecordIndex(recno, index.column());
+  if (!at.isValid()) return;
+  // The view scrolls the columns; its vertical scrolling is undone.
+  laying_out_ = true;
+  QTableView::scrollTo(at, EnsureVisible);
+  laying_out_ = false;
+  UpdateScrollBar();
+}
+
+QModelIndex TDBGrid::RecordIndex(int recno, int column) const {
+  const int row = model_->RowOf(recno);
+  return row < 0 ? QModelIndex() : model_->index(row, column);
+}
+
+void TDBGrid::ScrollToRecord(int recno) { BringIntoView(recno); }
+
+int TDBGrid::TopRecord() const { return model_->Top(); }
+
+int TDBGrid::RecordAt(const QPoint& pos) const {
+  const QModelIndex index = indexAt(pos);
+  return index.isValid() ? model_->RecordOf(index.row()) : -1;
+}
+
+TColumn* TDBGrid::ColumnAt(const QPoint& pos) const {
+  const QModelIndex index = indexAt(pos);
+  return index.isValid() && index.column() < ColumnCount() ? Columns(index.column()) : nullptr;
+}
+
+// --- The current cell ---
+
 void TDBGrid::SyncCurrentRow() {
-  TTable* table = source_ ? source_->DataSet() : nullptr;
-  if (!table || !table->Active()) return;
-  const int row = table->RecNo();
-  model_->IndicatorChanged(indicator_row_);
-  indicator_row_ = row;
-  model_->IndicatorChanged(row);
-  const int column = SelectedIndex();
-  if (row < 0 || columns_.empty() || currentIndex() == model_->index(row, column)) return;
+  TTable* table = Table();
+  if (!table) return;
+  if (!hold_window_ && table->RecNo() >= 0) {
+    BringIntoView(table->RecNo());  // also puts the current cell there
+  } else {
+    SyncCurrentIndex();
+  }
+}
+
+void TDBGrid::SyncCurrentIndex() {
+  TTable* table = Table();
+  if (!table || ColumnCount() == 0) return;
+  const QModelIndex want = RecordIndex(table->RecNo(), SelectedIndex());
+  if (currentIndex() == want) return;
   syncing_ = true;
-  setCurrentIndex(model_->index(row, column));
+  setCurrentIndex(want);
   syncing_ = false;
 }
 
-bool TDBGrid::MoveToRow(int row) {
-  TTable* table = source_ ? source_->DataSet() : nullptr;
-  if (!table || !table->Active()) return false;
-  if (row == table->RecNo()) return true;
-  RaiseEvent([&] { table->MoveTo(row); });
-  return table->RecNo() == row;
+bool TDBGrid::MoveToRecord(int recno) {
+  TTable* table = Table();
+  if (!table || recno < 0) return false;
+  if (recno == table->RecNo()) return true;
+  RaiseEvent([&] { table->MoveTo(recno); });
+  return table->RecNo() == recno;
 }
 
 void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QTableView::currentChanged(current, previous);
   if (current.isValid()) column_ = current.column();
-  if (syncing_ || !current.isValid() || !source_ || !source_->DataSet()) return;
-  TTable* table = source_->DataSet();
+  if (syncing_ || model_->Reshaping() || !current.isValid() || !Table()) return;
   // Key and mouse moves ask the table first (moveCursor, mousePressEvent);
   // this catches any other road. A move that failed stays where it was.
-  if (!MoveToRow(current.row())) {
+  if (!MoveToRecord(model_->RecordOf(current.row()))) {
     syncing_ = true;
-    setCurrentIndex(model_->index(table->RecNo(), current.column()));
+    setCurrentIndex(RecordIndex(Table()->RecNo(), current.column()));
     syncing_ = false;
   }
 }
 
+// The record a key takes the grid to, as a table view with one row per
+// record would find it.
+int TDBGrid::TargetRecord(CursorAction action, int recno) const {
+  const int last = model_->RecordCount() - 1;
+  const int row = std::max(1, verticalHeader()->defaultSectionSize());
+  switch (action) {
+    case MoveUp:
+      return std::max(recno - 1, 0);
+    case MoveDown:
+      return std::min(recno + 1, last);
+    case MovePageUp: {
+      // The row under the bottom of the current cell, a screen higher.
+      const int bottom = recno * row + row - (showGrid() ? 1 : 0) - 1;
+      const int y = bottom - RowsHeight();
+      return y < 0 ? 0 : y / row;
+    }
+    case MovePageDown: {
+      const long long y = static_cast<long long>(recno) * row + RowsHeight();
+      return y / row > last ? last : static_cast<int>(y / row);
+    }
+    default:
+      return recno;
+  }
+}
+
 QModelIndex TDBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
-  const QModelIndex target = QTableView::moveCursor(action, modifiers);
+  TTable* table = Table();
+  const int columns = ColumnCount();
+  if (!table || columns == 0 || model_->RecordCount() == 0) return QModelIndex();
+  const int recno = std::max(table->RecNo(), 0);
+  int column = SelectedIndex();
+  int target = TargetRecord(action, recno);
+  if (isRightToLeft() && (action == MoveLeft || action == MoveRight)) {
+    action = action == MoveLeft ? MoveRight : MoveLeft;
+  }
+  const bool ctrl = modifiers & Qt::ControlModifier;
+  switch (action) {
+    case MoveLeft:
+      column = std::max(column - 1, 0);
+      break;
+    case MoveRight:
+      column = std::min(column + 1, columns - 1);
+      break;
+    case MoveHome:
+      column = 0;
+      if (ctrl) target = 0;
+      break;
+    case MoveEnd:
+      column = columns - 1;
+      if (ctrl) target = model_->RecordCount() - 1;
+      break;
+    default:
+      break;
+  }
   // The record is left before the grid moves: when it cannot be stored, the
   // grid stays on it, with the editor and the edit mark.
-  if (target.isValid() && !MoveToRow(target.row())) return currentIndex();
-  return target;
+  if (!MoveToRecord(target)) return currentIndex();
+  BringIntoView(target);
+  return RecordIndex(target, column);
 }
 
-void TDBGrid::SetColumnColor(TColumn* column, TColor color) {
-  if (!column || column->Color == color) return;
-  column->Color = color;
-  model_->ColumnChanged(column->Index);
-}
+void TDBGrid::SetColumnColor(TColumn* column, TColor color) { model_->SetColumnColor(column, color); }
 
-void TDBGrid::SetTitleColor(TColumn* column, TColor color) {
-  if (!column || column->Title.Color == color) return;
-  column->Title.Color = color;
-  model_->TitleChanged(column->Index);
-}
+void TDBGrid::SetTitleColor(TColumn* column, TColor color) { model_->SetTitleColor(column, color); }
 
 TField* TDBGrid::SelectedField() const {
-  TTable* table = source_ ? source_->DataSet() : nullptr;
+  TTable* table = Table();
   const int index = SelectedIndex();
-  if (!table || !table->Active() || index < 0 || index >= ColumnCount()) return nullptr;
-  return table->FindField(columns_[index]->FieldName);
+  if (!table || index < 0 || index >= ColumnCount()) return nullptr;
+  return table->FindField(Columns(index)->FieldName);
 }
 
 int TDBGrid::SelectedIndex() const {
@@ -177,45 +287,49 @@ int TDBGrid::SelectedIndex() const {
 }
 
 void TDBGrid::SetSelectedField(const TField* field) {
-  TTable* table = source_ ? source_->DataSet() : nullptr;
-  if (!field || !table || !table->Active()) return;
+  TTable* table = Table();
+  if (!field || !table) return;
   for (int i = 0; i < ColumnCount(); ++i) {
-    if (columns_[i]->FieldName.compare(field->FieldName(), Qt::CaseInsensitive) != 0) continue;
+    if (Columns(i)->FieldName.compare(field->FieldName(), Qt::CaseInsensitive) != 0) continue;
     column_ = i;
-    if (table->RecNo() >= 0) setCurrentIndex(model_->index(table->RecNo(), i));
+    if (table->RecNo() >= 0) {
+      BringIntoView(table->RecNo());
+      setCurrentIndex(RecordIndex(table->RecNo(), i));
+    }
     return;
   }
 }
 
 void TDBGrid::DrawColumnCell(const QRect& rect, int column, TGridDrawState state) {
   if (!OnDrawColumnCell || column < 0 || column >= ColumnCount()) return;
-  TColumn* col = columns_[column].get();
+  TColumn* col = Columns(column);
   RaiseEvent([&] { OnDrawColumnCell(rect, column, col, state); });
 }
 
 void TDBGrid::MoveColumn(int step) {
+  TTable* table = Table();
   const int columns = ColumnCount();
-  const int rows = model_->rowCount();
-  if (columns == 0 || rows == 0) return;
-  QModelIndex at = currentIndex();
-  int row = at.isValid() ? at.row() : 0;
+  const int records = model_->RecordCount();
+  if (!table || columns == 0 || records == 0) return;
+  int recno = std::max(table->RecNo(), 0);
   int column = SelectedIndex() + step;
   if (column >= columns) {
-    if (row + 1 >= rows) return;
+    if (recno + 1 >= records) return;
     column = 0;
-    ++row;
+    ++recno;
   } else if (column < 0) {
-    if (row == 0) return;
+    if (recno == 0) return;
     column = columns - 1;
-    --row;
+    --recno;
   }
-  if (!MoveToRow(row)) return;
-  setCurrentIndex(model_->index(row, column));
+  if (!MoveToRecord(recno)) return;
+  BringIntoView(recno);
+  setCurrentIndex(RecordIndex(recno, column));
 }
 
 void TDBGrid::DeleteCurrentRecord() {
-  TTable* table = source_ ? source_->DataSet() : nullptr;
-  if (!table || !table->Active() || table->RecordCount() == 0) return;
+  TTable* table = Table();
+  if (!table || table->RecordCount() == 0) return;
   if (Options & dgConfirmDelete) {
     const bool ok = ConfirmDelete ? ConfirmDelete()
                                   : (Application && Application->Confirm(QStringLiteral("Delete record?")));
@@ -245,7 +359,7 @@ void TDBGrid::keyPressEvent(QKeyEvent* event) {
   if (key == Qt::Key_Escape) {
     event->accept();
     RaiseEvent([this] {
-      if (source_ && source_->DataSet()) source_->DataSet()->Cancel();
+      if (TTable* table = Table()) table->Cancel();
     });
     return;
   }
@@ -266,12 +380,15 @@ void TDBGrid::mousePressEvent(QMouseEvent* event) {
   // stored; otherwise nothing of the click happens: no focus change, no
   // selection, no cell click, and the editor keeps what was typed.
   const QModelIndex index = indexAt(event->position().toPoint());
-  if (event->button() == Qt::LeftButton && index.isValid() && !MoveToRow(index.row())) {
+  hold_window_ = true;
+  if (event->button() == Qt::LeftButton && index.isValid() && !MoveToRecord(model_->RecordOf(index.row()))) {
+    hold_window_ = false;
     press_refused_ = true;
     event->accept();
     return;
   }
   QTableView::mousePressEvent(event);
+  hold_window_ = false;
 }
 
 void TDBGrid::mouseMoveEvent(QMouseEvent* event) {
@@ -291,8 +408,20 @@ void TDBGrid::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !OnCellClick) return;
   const QModelIndex index = indexAt(event->position().toPoint());
   if (!index.isValid() || index.column() >= ColumnCount()) return;
-  TColumn* column = columns_[index.column()].get();
+  TColumn* column = Columns(index.column());
   RaiseEvent([&] { OnCellClick(column); });
+}
+
+void TDBGrid::contextMenuEvent(QContextMenuEvent* event) {
+  if (!OnContextPopup) {
+    QTableView::contextMenuEvent(event);
+    return;
+  }
+  event->accept();
+  const int recno = RecordAt(event->pos());
+  TColumn* column = ColumnAt(event->pos());
+  const QPoint global = event->globalPos();
+  RaiseEvent([&] { OnContextPopup(global, recno, column); });
 }
 
 bool TDBGrid::focusNextPrevChild(bool next) {

@@ -1,20 +1,24 @@
 // Data-aware grid: one column per field of the data source's table, in table
 // order, titled with the field name, plus a record indicator column. Its
-// current row is the table's current record. Rows are fetched lazily.
+// current row is the table's current record.
+//
+// The view holds only the rows it shows (see DBGridModel); its vertical
+// scroll bar ranges over record numbers and moves that window, so nothing
+// in the view grows with the table.
 #pragma once
 
+#include <QPoint>
 #include <QRect>
 #include <QTableView>
 #include <functional>
-#include <memory>
-#include <vector>
 
 #include "controls/color.h"
+#include "controls/db_grid_column.h"
 
 class TDataSource;
 class TField;
+class TTable;
 class DBGridModel;
-class DBGridDelegate;
 
 enum TDBGridOption {
   dgEditing = 1 << 0, dgTitles = 1 << 1, dgIndicator = 1 << 2, dgColumnResize = 1 << 3,
@@ -23,19 +27,6 @@ enum TDBGridOption {
   dgMultiSelect = 1 << 11,
 };
 using TDBGridOptions = unsigned;
-
-struct TColumnTitle {
-  QString Caption;
-  TColor Color = clBtnFace;
-};
-
-class TColumn {
- public:
-  QString FieldName;
-  TColumnTitle Title;
-  TColor Color = clWindow;
-  int Index = 0;
-};
 
 enum TGridDrawStateFlag { gdSelected = 1, gdFocused = 2, gdFixed = 4 };
 using TGridDrawState = unsigned;
@@ -47,13 +38,14 @@ class TDBGrid : public QTableView {
   ~TDBGrid() override;
 
   void SetDataSource(TDataSource* source);
-  TDataSource* DataSource() const { return source_; }
+  TDataSource* DataSource() const;
+  DBGridModel* GridModel() const { return model_; }
   TDBGridOptions Options = dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines |
                            dgTabs | dgConfirmDelete | dgCancelOnExit;
 
   // Columns are rebuilt whenever the table opens.
-  int ColumnCount() const { return static_cast<int>(columns_.size()); }
-  TColumn* Columns(int index) const { return columns_.at(index).get(); }
+  int ColumnCount() const;
+  TColumn* Columns(int index) const;
   // Setting a column's colours goes through these, so the grid repaints
   // only when a colour really changes.
   void SetColumnColor(TColumn* column, TColor color);
@@ -67,6 +59,16 @@ class TDBGrid : public QTableView {
   // Makes the column of `field` current, in the current row.
   void SetSelectedField(const TField* field);
 
+  // Records on screen. RecordIndex is the model cell of a shown record
+  // (invalid when it is scrolled out); ScrollToRecord brings a record into
+  // view, as moving to it would, without moving to it.
+  QModelIndex RecordIndex(int recno, int column) const;
+  void ScrollToRecord(int recno);
+  int TopRecord() const;
+  // The record and column under a point of the viewport (-1 outside cells).
+  int RecordAt(const QPoint& pos) const;
+  TColumn* ColumnAt(const QPoint& pos) const;
+
   // Events. Handlers may throw; the application object shows the error.
   std::function<void(TColumn*)> OnCellClick;
   std::function<void(const QRect&, int, TColumn*, TGridDrawState)> OnDrawColumnCell;
@@ -74,6 +76,12 @@ class TDBGrid : public QTableView {
   // Asked before a delete; returns true to go on. Defaults to a message box
   // "Delete record?" with OK and Cancel.
   std::function<bool()> ConfirmDelete;
+  // A context menu asked for (right click, menu key) at `global`: the
+  // record and column under it, -1 and nullptr outside the cells. Without a
+  // handler the view's own context-menu handling runs.
+  std::function<void(const QPoint& global, int recno, TColumn*)> OnContextPopup;
+
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -84,25 +92,40 @@ class TDBGrid : public QTableView {
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
   bool focusNextPrevChild(bool next) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void updateGeometries() override;
+  void scrollContentsBy(int dx, int dy) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
-  friend class DBGridModel;
-  friend class DBGridDelegate;
+  TTable* Table() const;
   void DrawColumnCell(const QRect& rect, int column, TGridDrawState state);
   void ApplyOptions();  // Options are read whenever the columns are rebuilt
-  void RebuildColumns();
+  void TableChanged();
   void SyncCurrentRow();
-  // Makes `row` the table's current record (storing an edited one first);
+  // The height rows have, also before the grid is first laid out; rows
+  // that fit wholly in it, and rows at least partly on screen.
+  int RowsHeight() const;
+  int FullRows() const;
+  int WindowRows() const;
+  // Shows records from `top` on (kept within the table) and puts the view's
+  // current cell on the current record when it is shown.
+  void ShowFrom(int top);
+  void BringIntoView(int recno);
+  void UpdateScrollBar();
+  void SyncCurrentIndex();
+  // Makes `recno` the table's current record (storing an edited one first);
   // false, after the error box, when the table stays where it was.
-  bool MoveToRow(int row);
+  bool MoveToRecord(int recno);
+  int TargetRecord(CursorAction action, int recno) const;
   void MoveColumn(int step);
   void DeleteCurrentRecord();
   bool syncing_ = false;
+  bool laying_out_ = false;  // the view's own scroll bar settings are replaced
+  // While a mouse press is handled the rows stay where they are under the
+  // mouse; the view brings a partly shown row into view afterwards.
+  bool hold_window_ = false;
   // A press whose row change failed: the rest of that click is ignored.
   bool press_refused_ = false;
-  int indicator_row_ = -1;
   int column_ = 0;  // the current column, also while no row is current
-  TDataSource* source_ = nullptr;
   DBGridModel* model_ = nullptr;
-  std::vector<std::unique_ptr<TColumn>> columns_;
 };

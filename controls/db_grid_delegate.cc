@@ -1,8 +1,9 @@
 #include "controls/db_grid_delegate.h"
 
-#include "controls/db_grid.h"
+#include <utility>
 
-DBGridDelegate::DBGridDelegate(TDBGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+DBGridDelegate::DBGridDelegate(QObject* parent, Drawn drawn)
+    : QStyledItemDelegate(parent), drawn_(std::move(drawn)) {}
 
 void DBGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                            const QModelIndex& index) const {
@@ -10,5 +11,5 @@ void DBGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
   TGridDrawState state = 0;
   if (option.state & QStyle::State_Selected) state |= gdSelected;
   if (option.state & QStyle::State_HasFocus) state |= gdFocused;
-  grid_->DrawColumnCell(option.rect, index.column(), state);
+  if (drawn_) drawn_(option.rect, index.column(), state);
 }

@@ -1,17 +1,20 @@
-// Paints a grid cell the default way, then raises the grid's cell-drawn event.
+// Paints a grid cell the default way, then reports it (the grid raises its
+// cell-drawn event from there).
 #pragma once
 
 #include <QStyledItemDelegate>
+#include <functional>
 
-class TDBGrid;
+#include "controls/db_grid.h"
 
 class DBGridDelegate : public QStyledItemDelegate {
   Q_OBJECT
  public:
-  explicit DBGridDelegate(TDBGrid* grid);
+  using Drawn = std::function<void(const QRect& rect, int column, TGridDrawState state)>;
+  DBGridDelegate(QObject* parent, Drawn drawn);
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
 
  private:
-  TDBGrid* grid_;
+  Drawn drawn_;
 };

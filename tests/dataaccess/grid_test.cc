@@ -2,8 +2,11 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include "controls/db_grid.h"
+#include "controls/db_grid_model.h"
 #include "dataaccess/data_source.h"
 #include "tests/dataaccess/table_fixture.h"
 
@@ -31,8 +34,9 @@ class GridTest : public ::testing::Test {
     QKeyEvent event(type, key, mods);
     QApplication::sendEvent(&grid_, &event);
   }
-  void Click(int row, int column) {
-    const QPoint at = grid_.visualRect(Model()->index(row, column)).center();
+  // A click on a cell of a record on screen.
+  void Click(int recno, int column) {
+    const QPoint at = grid_.visualRect(grid_.RecordIndex(recno, column)).center();
     QMouseEvent press(QEvent::MouseButtonPress, at, grid_.viewport()->mapToGlobal(at), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(grid_.viewport(), &press);
@@ -51,7 +55,7 @@ TEST_F(GridTest, OneColumnPerFieldTitledWithItsNameRebuiltOnOpen) {
   Open("rparadox/extdata/biolife.db");
   ASSERT_EQ(grid_.ColumnCount(), table_.FieldCount());
   EXPECT_EQ(Model()->columnCount(), table_.FieldCount());
-  EXPECT_EQ(Model()->rowCount(), 28);
+  EXPECT_EQ(grid_.GridModel()->RecordCount(), 28);
   for (int i = 0; i < grid_.ColumnCount(); ++i) {
     EXPECT_EQ(grid_.Columns(i)->FieldName, table_.FieldDefs()[i].Name);
     EXPECT_EQ(Model()->headerData(i, Qt::Horizontal).toString(), table_.FieldDefs()[i].Name);
@@ -141,7 +145,7 @@ TEST_P(GridDeleteTest, CtrlDeleteAsksFirst) {
   ASSERT_EQ(questions.size(), 1u);
   EXPECT_EQ(questions[0], "Delete record?");
   EXPECT_EQ(table_.RecordCount(), GetParam().records_after);
-  EXPECT_EQ(Model()->rowCount(), GetParam().records_after);
+  EXPECT_EQ(grid_.GridModel()->RecordCount(), GetParam().records_after);
   EXPECT_EQ(grid_.currentIndex().row(), table_.RecNo());
 }
 
@@ -208,12 +212,77 @@ TEST_F(GridTest, LargeTableScrollsToItsEnd) {
   source_.SetDataSet(&table_);
   grid_.SetDataSource(&source_);
   grid_.resize(400, 300);
-  EXPECT_EQ(Model()->rowCount(), 200000);
+  EXPECT_EQ(grid_.GridModel()->RecordCount(), 200000);
+  // The view holds the rows on screen, not one per record.
+  EXPECT_LT(Model()->rowCount(), 30);
   table_.Last();
-  grid_.scrollTo(grid_.currentIndex());
   grid_.grab();
-  EXPECT_EQ(grid_.currentIndex().row(), 199999);
-  EXPECT_EQ(Model()->index(199999, 0).data().toString(), "199999");
+  const QModelIndex last = grid_.RecordIndex(199999, 0);
+  ASSERT_TRUE(last.isValid());
+  EXPECT_EQ(grid_.currentIndex(), last);
+  EXPECT_EQ(last.data().toString(), "199999");
+  EXPECT_EQ(grid_.verticalScrollBar()->value(), grid_.verticalScrollBar()->maximum());
+}
+
+// Keys, wheel and scroll bar over a table far taller than the screen: the
+// view's rows stay the few on screen, the scroll bar ranges over records.
+TEST_F(GridTest, LargeTableMovesByKeysWheelAndScrollBar) {
+  const std::string path = dataaccess_test::MakeLargeTable(dir_.path(), 200000);
+  table_.SetTableName(QString::fromStdString(path));
+  table_.Open();
+  source_.SetDataSet(&table_);
+  grid_.SetDataSource(&source_);
+  grid_.resize(400, 300);
+  grid_.show();
+  QApplication::processEvents();
+  QScrollBar* bar = grid_.verticalScrollBar();
+  const int page = bar->pageStep();  // rows wholly on screen
+  ASSERT_GT(page, 2);
+  EXPECT_EQ(bar->maximum(), 200000 - page);
+  EXPECT_LE(Model()->rowCount(), page + 1);
+  auto text_of = [&](int recno) { return grid_.RecordIndex(recno, 0).data().toString(); };
+
+  Key(Qt::Key_PageDown);
+  EXPECT_EQ(table_.RecNo(), page);
+  EXPECT_EQ(grid_.TopRecord(), 1);
+  Key(Qt::Key_PageUp);
+  EXPECT_EQ(table_.RecNo(), 0);
+  EXPECT_EQ(grid_.TopRecord(), 0);
+  for (int i = 0; i < page; ++i) Key(Qt::Key_Down);
+  EXPECT_EQ(table_.RecNo(), page);
+  EXPECT_EQ(grid_.TopRecord(), 1);
+
+  Key(Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(table_.RecNo(), 199999);
+  EXPECT_EQ(grid_.currentIndex(), grid_.RecordIndex(199999, 0));  // the only column
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_EQ(text_of(199999), "199999");
+  EXPECT_EQ(Model()->headerData(grid_.currentIndex().row(), Qt::Vertical).toString(),
+            QString::fromUtf8("▶"));
+  Key(Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(table_.RecNo(), 0);
+  EXPECT_EQ(bar->value(), 0);
+
+  // The wheel and the scroll bar move the rows, not the current record.
+  QWheelEvent wheel(QPointF(20, 20), grid_.viewport()->mapToGlobal(QPointF(20, 20)), QPoint(),
+                    QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(grid_.viewport(), &wheel);
+  EXPECT_EQ(grid_.TopRecord(), 3);
+  EXPECT_EQ(table_.RecNo(), 0);
+  EXPECT_FALSE(grid_.currentIndex().isValid());
+  bar->setValue(100000);
+  EXPECT_EQ(grid_.TopRecord(), 100000);
+  EXPECT_EQ(text_of(100000), "100000");
+  EXPECT_EQ(table_.RecNo(), 0);
+  Key(Qt::Key_Down);  // from the current record, brought back into view
+  EXPECT_EQ(table_.RecNo(), 1);
+  EXPECT_EQ(grid_.currentIndex(), grid_.RecordIndex(1, 0));
+
+  // A click on a row shown after scrolling goes to its record.
+  bar->setValue(150000);
+  Click(150002, 0);
+  EXPECT_EQ(table_.RecNo(), 150002);
+  EXPECT_EQ(grid_.currentIndex(), grid_.RecordIndex(150002, 0));
 }
 
 }  // namespace

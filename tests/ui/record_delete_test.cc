@@ -71,27 +71,33 @@ TEST_F(RecordDelete, GridKeepsItsColumnAndMovesRowsWithoutStartingOver) {
   ChooseTable(biolife);
   const int notes = 6;
   ASSERT_EQ(W().dbG->Columns(notes)->FieldName, QStringLiteral("Notes"));
+  // The grid holds the rows on screen: each delete removes the one row of
+  // the deleted record (scrolling to the end may drop the row no record
+  // fills, which is not counted here).
   int resets = 0, removed = 0;
   QObject::connect(W().dbG->model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
   QObject::connect(W().dbG->model(), &QAbstractItemModel::rowsRemoved, [&] { ++removed; });
 
   ClickCell(3, notes);
   const QString fourth = W().T->CellText(4, 0);
+  removed = 0;
   CtrlDeleteThenEnter();
+  EXPECT_EQ(removed, 1);
   EXPECT_EQ(W().T->RecordCount(), 27);
   EXPECT_EQ(W().T->RecNo(), 3);
   EXPECT_EQ(W().T->CellText(3, 0), fourth);
-  EXPECT_EQ(Current(), W().dbG->model()->index(3, notes));
+  EXPECT_EQ(Current(), W().dbG->RecordIndex(3, notes));
   EXPECT_EQ(W().dbM->DataField(), QStringLiteral("Notes"));
   EXPECT_FALSE(W().dbM->isHidden());
 
   ClickCell(26, notes);  // the last record: the one before it becomes current
+  removed = 0;
   CtrlDeleteThenEnter();
   EXPECT_EQ(W().T->RecNo(), 25);
-  EXPECT_EQ(Current(), W().dbG->model()->index(25, notes));
+  EXPECT_EQ(Current(), W().dbG->RecordIndex(25, notes));
   EXPECT_EQ(W().dbM->DataField(), QStringLiteral("Notes"));
   EXPECT_EQ(resets, 0);
-  EXPECT_EQ(removed, 2);
+  EXPECT_EQ(removed, 1);
   EXPECT_TRUE(errors_.empty());
 }
 
@@ -123,7 +129,7 @@ TEST_F(RecordDelete, EmptiedGraphicTableTakesANewRecordFromThePictureView) {
   EXPECT_EQ(W().T->State(), dsBrowse);
   EXPECT_EQ(W().T->FieldByName(QStringLiteral("Graph"))->AsBytes().mid(8), bmp);
   EXPECT_EQ(W().DBI->Picture().size(), QSize(6, 4));
-  EXPECT_EQ(Current(), W().dbG->model()->index(0, 1));
+  EXPECT_EQ(Current(), W().dbG->RecordIndex(0, 1));
   EXPECT_EQ(W().dbG->model()->rowCount(), 1);
   EXPECT_EQ(resets, 0);
   EXPECT_EQ(inserted, 1);

@@ -137,8 +137,8 @@ class WindowTest : public ::testing::Test {
   // A click on a grid cell, scrolled into view first.
   void ClickCell(int row, int column) {
     TDBGrid& grid = *W().dbG;
-    grid.scrollTo(grid.model()->index(row, column));
-    Click(grid.viewport(), grid.visualRect(grid.model()->index(row, column)).center());
+    grid.ScrollToRecord(row);
+    Click(grid.viewport(), grid.visualRect(grid.RecordIndex(row, column)).center());
   }
 
   // A writable copy of a sample table; skips the test when it is missing.
