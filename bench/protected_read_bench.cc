@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "bench/bench_support.h"
+#include "paradox/protection.h"
 #include "paradox/table.h"
 #include "paradox/table_protect.h"
 #include "tests/support/synthetic_table.h"
@@ -32,19 +34,13 @@ std::string PreparedCopy(const std::string& name, const std::string& db_source,
   return db.string();
 }
 
-std::string Sample(const std::string& relative) {
-  const char* env = std::getenv("LORVANE_SAMPLES");
-  const fs::path p = fs::path(env != nullptr && *env != '\0' ? env : LORVANE_SAMPLES_DIR) / relative;
-  return fs::exists(p) ? p.string() : "";
-}
-
 // biolife: 28 records, memos in sub-allocated blocks, a 38 KB picture each.
 std::string Biolife(bool protect) {
   static std::string made[2];
   if (made[protect].empty()) {
-    const std::string db = Sample("rparadox/extdata/biolife.db");
+    const std::string db = bench_support::SamplePath("rparadox/extdata/biolife.db");
     if (db.empty()) return "";
-    made[protect] = PreparedCopy("biolife", db, Sample("rparadox/extdata/biolife.mb"), protect);
+    made[protect] = PreparedCopy("biolife", db, bench_support::SamplePath("rparadox/extdata/biolife.mb"), protect);
   }
   return made[protect];
 }
@@ -73,33 +69,15 @@ void ReadEverything(benchmark::State& state, const std::string& path) {
   }
   paradox::OpenOptions options;
   options.password = kPassword;
-  int64_t bytes = 0;
+  bench_support::ReadTotals totals;
+  std::string error;
   for (auto _ : state) {
-    std::unique_ptr<paradox::Table> t;
-    if (!paradox::Table::Open(path, options, &t).ok()) {
-      state.SkipWithError("open failed");
+    if (!bench_support::ReadWholeTable(path, options, &totals, &error)) {
+      state.SkipWithError(error.c_str());
       return;
     }
-    std::string record, blob;
-    for (uint64_t r = 0; r < t->record_count(); ++r) {
-      if (!t->ReadRecord(r, &record).ok()) {
-        state.SkipWithError("read failed");
-        return;
-      }
-      bytes += static_cast<int64_t>(record.size());
-      for (size_t f = 0; f < t->fields().size(); ++f) {
-        paradox::Value v;
-        if (!t->DecodeValue(record, static_cast<int>(f), &v).ok()) {
-          state.SkipWithError("decode failed");
-          return;
-        }
-        benchmark::DoNotOptimize(v);
-        if (t->fields()[f].is_blob() && t->ReadBlob(record, static_cast<int>(f), &blob).ok())
-          bytes += static_cast<int64_t>(blob.size());
-      }
-    }
   }
-  state.SetBytesProcessed(bytes);
+  state.SetBytesProcessed(totals.record_bytes + totals.blob_bytes);
 }
 
 void BM_ReadBiolife(benchmark::State& state) { ReadEverything(state, Biolife(state.range(0) != 0)); }
@@ -109,5 +87,21 @@ void BM_ReadManyRecords(benchmark::State& state) {
   ReadEverything(state, ManyRecords(state.range(0) != 0));
 }
 BENCHMARK(BM_ReadManyRecords)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The chunk loop alone, 64 KiB a pass: argument 0 = the loops the CPU
+// allows, 1 = the portable ones.
+void BM_UnscrambleChunks(benchmark::State& state) {
+  paradox::UsePortableChunkLoops(state.range(0) != 0);
+  std::string data(64 * 1024, '\x5a');
+  for (auto _ : state) {
+    for (size_t at = 0; at < data.size(); at += paradox::kScrambleChunk)
+      paradox::UnscrambleChunk(paradox::DbChunkKey(0x0A25E09Au, 1, at / paradox::kScrambleChunk % 8),
+                               data.data() + at, data.data() + at);
+    benchmark::DoNotOptimize(data.data());
+  }
+  paradox::UsePortableChunkLoops(false);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(data.size()));
+}
+BENCHMARK(BM_UnscrambleChunks)->Arg(0)->Arg(1);
 
 }  // namespace

@@ -9,18 +9,11 @@
 #include <map>
 #include <random>
 
+#include "bench/bench_support.h"
 #include "paradox/table.h"
 #include "tests/support/synthetic_table.h"
 
 namespace {
-
-// $LORVANE_SAMPLES, else the build's samples folder beside the checkout.
-std::string SamplePath(const std::string& relative) {
-  const char* env = std::getenv("LORVANE_SAMPLES");
-  const std::filesystem::path p =
-      std::filesystem::path(env != nullptr && *env != '\0' ? env : LORVANE_SAMPLES_DIR) / relative;
-  return std::filesystem::exists(p) ? p.string() : "";
-}
 
 // Writes (once per run) an unkeyed table of `n` records: Long + Alpha(12).
 std::string SyntheticTablePath(int64_t n) {
@@ -44,40 +37,22 @@ std::string SyntheticTablePath(int64_t n) {
 }
 
 void BM_ReadWholeSample(benchmark::State& state) {
-  const std::string path = SamplePath("rparadox/extdata/biolife.db");
+  const std::string path = bench_support::SamplePath("rparadox/extdata/biolife.db");
   if (path.empty()) {
     state.SkipWithError("samples not found");
     return;
   }
-  int64_t records = 0, blob_bytes = 0;
+  bench_support::ReadTotals totals;
+  std::string error;
   for (auto _ : state) {
-    std::unique_ptr<paradox::Table> t;
-    if (!paradox::Table::Open(path, {}, &t).ok()) {
-      state.SkipWithError("open failed");
+    if (!bench_support::ReadWholeTable(path, {}, &totals, &error)) {
+      state.SkipWithError(error.c_str());
       return;
     }
-    std::string record, blob;
-    for (uint64_t r = 0; r < t->record_count(); ++r) {
-      if (!t->ReadRecord(r, &record).ok()) {
-        state.SkipWithError("read failed");
-        return;
-      }
-      for (size_t f = 0; f < t->fields().size(); ++f) {
-        paradox::Value v;
-        if (!t->DecodeValue(record, static_cast<int>(f), &v).ok()) {
-          state.SkipWithError("decode failed");
-          return;
-        }
-        if (t->fields()[f].is_blob() && t->ReadBlob(record, static_cast<int>(f), &blob).ok()) {
-          blob_bytes += static_cast<int64_t>(blob.size());
-        }
-        benchmark::DoNotOptimize(v);
-      }
-      ++records;
-    }
   }
-  state.counters["records/s"] = benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
-  state.SetBytesProcessed(blob_bytes);
+  state.counters["records/s"] =
+      benchmark::Counter(static_cast<double>(totals.records), benchmark::Counter::kIsRate);
+  state.SetBytesProcessed(totals.blob_bytes);
 }
 BENCHMARK(BM_ReadWholeSample)->Unit(benchmark::kMicrosecond);
 

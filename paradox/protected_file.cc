@@ -24,18 +24,14 @@ ProtectedFile::ProtectedFile(std::unique_ptr<File> stored, uint32_t check_value,
     : stored_(std::move(stored)),
       check_value_(check_value),
       origin_(origin),
-      chunks_per_block_(chunks_per_block) {
-  if (chunks_per_block_ == 0) one_key_.emplace(MbChunkKey(check_value_));
-}
+      chunks_per_block_(chunks_per_block) {}
 
 void ProtectedFile::Unscramble(uint64_t chunk_start, const char* in, char* out) const {
-  if (one_key_) one_key_->Unscramble(in, out);
-  else UnscrambleChunk(KeyOf(chunk_start), in, out);
+  UnscrambleChunk(KeyOf(chunk_start), in, out);
 }
 
 void ProtectedFile::Scramble(uint64_t chunk_start, const char* in, char* out) const {
-  if (one_key_) one_key_->Scramble(in, out);
-  else ScrambleChunk(KeyOf(chunk_start), in, out);
+  ScrambleChunk(KeyOf(chunk_start), in, out);
 }
 
 ChunkKey ProtectedFile::KeyOf(uint64_t chunk_start) const {
@@ -78,35 +74,31 @@ Status ProtectedFile::ReadAt(uint64_t offset, size_t n, char* out) const {
     out += head;
     n -= head;
   }
-  // Usually one read of the whole chunks covering the range.
+  // One read of the whole chunks covering the range, unscrambled where it
+  // lands: in `out` itself when the range is whole chunks, else in a buffer
+  // on the stack. A larger range cut across chunks is read in pieces rather
+  // than copied once more.
   const uint64_t lo = AlignDown(offset), hi = AlignUp(offset + n);
-  std::unique_ptr<char[]> buf(new char[static_cast<size_t>(hi - lo)]);
-  if (stored_->ReadAt(lo, static_cast<size_t>(hi - lo), buf.get()).ok()) {
-    char plain[kScrambleChunk];
-    for (uint64_t at = lo; at < hi; at += kScrambleChunk) {
-      const uint64_t from = std::max(at, offset), to = std::min(at + kScrambleChunk, offset + n);
-      if (to - from == kScrambleChunk) {
-        Unscramble(at, buf.get() + (at - lo), out + (at - offset));
-      } else {
-        Unscramble(at, buf.get() + (at - lo), plain);
-        std::memcpy(out + (from - offset), plain + (from - at), static_cast<size_t>(to - from));
-      }
-    }
-    return Status::OK();
-  }
-  return ReadNearTheEnd(offset, n, out);
+  const size_t span = static_cast<size_t>(hi - lo);
+  char small[16 * kScrambleChunk];
+  char* buf = lo == offset && span == n ? out : small;
+  if (buf == small && span > sizeof small) return ReadPiecewise(offset, n, out);
+  if (!stored_->ReadAt(lo, span, buf).ok()) return ReadPiecewise(offset, n, out);
+  for (size_t at = 0; at < span; at += kScrambleChunk) Unscramble(lo + at, buf + at, buf + at);
+  if (buf != out) std::memcpy(out, buf + (offset - lo), n);
+  return Status::OK();
 }
 
-Status ProtectedFile::ReadNearTheEnd(uint64_t offset, size_t n, char* out) const {
+Status ProtectedFile::ReadPiecewise(uint64_t offset, size_t n, char* out) const {
   const uint64_t end = offset + n;
-  char stored[kScrambleChunk], plain[kScrambleChunk];
+  char stored[kScrambleChunk];
   // A chunk the range covers in part: through the buffers.
   auto partial = [&](uint64_t at) {
     Status s = ReadStoredChunk(at, end, stored);
     if (!s.ok()) return s.IsCorruption() ? stored_->ReadAt(offset, n, out) : s;
-    Unscramble(at, stored, plain);
+    Unscramble(at, stored, stored);
     const uint64_t from = std::max(at, offset), to = std::min(at + kScrambleChunk, end);
-    std::memcpy(out + (from - offset), plain + (from - at), static_cast<size_t>(to - from));
+    std::memcpy(out + (from - offset), stored + (from - at), static_cast<size_t>(to - from));
     return Status::OK();
   };
   const uint64_t whole_from = AlignUp(offset), whole_to = std::max(AlignDown(end), whole_from);
@@ -123,10 +115,8 @@ Status ProtectedFile::ReadNearTheEnd(uint64_t offset, size_t n, char* out) const
   char* whole = out + (whole_from - offset);
   Status s = stored_->ReadAt(whole_from, static_cast<size_t>(whole_to - whole_from), whole);
   if (!s.ok()) return s;
-  for (uint64_t at = whole_from; at < whole_to; at += kScrambleChunk, whole += kScrambleChunk) {
-    std::memcpy(stored, whole, kScrambleChunk);
-    Unscramble(at, stored, whole);
-  }
+  for (uint64_t at = whole_from; at < whole_to; at += kScrambleChunk, whole += kScrambleChunk)
+    Unscramble(at, whole, whole);
   return end > whole_to ? partial(whole_to) : Status::OK();
 }
 
@@ -134,19 +124,16 @@ Status ProtectedFile::ReadPlain(uint64_t lo, uint64_t hi, uint64_t size, char* o
   std::memset(out, 0, static_cast<size_t>(hi - lo));
   if (size <= lo) return Status::OK();
   const uint64_t have = std::min(hi, size);
-  std::string buf(static_cast<size_t>(hi - lo), '\0');
-  Status s = stored_->ReadAt(lo, static_cast<size_t>(have - lo), buf.data());
+  Status s = stored_->ReadAt(lo, static_cast<size_t>(have - lo), out);
   if (!s.ok()) return s;
-  for (uint64_t at = lo; at < have; at += kScrambleChunk)
-    Unscramble(at, buf.data() + (at - lo), out + (at - lo));
+  for (uint64_t at = lo; at < have; at += kScrambleChunk) Unscramble(at, out + (at - lo), out + (at - lo));
   return Status::OK();
 }
 
 Status ProtectedFile::WritePlain(uint64_t lo, std::string& plain) {
-  std::string buf(plain.size(), '\0');
   for (size_t at = 0; at < plain.size(); at += kScrambleChunk)
-    Scramble(lo + at, plain.data() + at, buf.data() + at);
-  return stored_->WriteAt(lo, buf);
+    Scramble(lo + at, plain.data() + at, plain.data() + at);
+  return stored_->WriteAt(lo, plain);
 }
 
 Status ProtectedFile::WriteAt(uint64_t offset, std::string_view data) {

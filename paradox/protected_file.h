@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 #include "paradox/file.h"
 #include "paradox/protection.h"
@@ -41,8 +40,9 @@ class ProtectedFile : public File {
   void Scramble(uint64_t chunk_start, const char* in, char* out) const;
   uint64_t AlignDown(uint64_t offset) const;
   uint64_t AlignUp(uint64_t offset) const;
-  // ReadAt when the chunks around the range run past the end of the file.
-  Status ReadNearTheEnd(uint64_t offset, size_t n, char* out) const;
+  // ReadAt chunk by chunk: partial chunks at the ends through a buffer, the
+  // whole ones straight into `out`; also when a final chunk is cut short.
+  Status ReadPiecewise(uint64_t offset, size_t n, char* out) const;
   // The stored chunk at `at`, a final one cut short padded with zeros; the
   // file's own error when it ends before `want_end`.
   Status ReadStoredChunk(uint64_t at, uint64_t want_end, char* chunk) const;
@@ -55,7 +55,6 @@ class ProtectedFile : public File {
   uint32_t check_value_;
   uint64_t origin_;            // first scrambled byte
   uint32_t chunks_per_block_;  // .DB: chunks of a data block; .MB: 0
-  std::optional<ChunkCipher> one_key_;  // .MB: the key of every chunk
 };
 
 }  // namespace paradox

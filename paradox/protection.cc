@@ -1,6 +1,11 @@
 #include "paradox/protection.h"
 
 #include <cstring>
+#include <utility>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace paradox {
 
@@ -61,9 +66,163 @@ constexpr uint8_t kC[256] = {
     0xf6, 0x83, 0x75, 0x79, 0x9b, 0xeb, 0xc5, 0x85, 0x61, 0x4f, 0x69, 0x3b, 0xe5, 0x64, 0x5f, 0x3f,
 };
 
-inline uint8_t At(const uint8_t* table, unsigned i) { return table[i & 0xFF]; }
+// Each table twice over, so that T[(i + k) & 0xFF] is Twice[k + i] for i, k
+// below 256: a key's turn of a table is a pointer into it, and the XORs run
+// over whole words.
+struct Table512 {
+  uint8_t at[512];
+};
+constexpr Table512 Twice(const uint8_t (&t)[256]) {
+  Table512 d{};
+  for (unsigned i = 0; i < 512; ++i) d.at[i] = t[i & 0xFF];
+  return d;
+}
+constexpr Table512 kA2 = Twice(kA), kB2 = Twice(kB), kC2 = Twice(kC);
+
+struct Table256 {
+  uint8_t at[256];
+};
+constexpr Table256 Inverse(const uint8_t (&t)[256]) {
+  Table256 inv{};
+  for (unsigned i = 0; i < 256; ++i) inv.at[t[i]] = static_cast<uint8_t>(i);
+  return inv;
+}
+constexpr Table256 kCInverse = Inverse(kC);
+
+// out[i] = x[i] ^ y[i] (^ z[i]), word by word; `out` may be `x`.
+inline uint64_t Word(const uint8_t* at) {
+  uint64_t w;
+  std::memcpy(&w, at, sizeof w);
+  return w;
+}
+inline void Xor2(uint8_t* out, const uint8_t* x, const uint8_t* y, unsigned n) {
+  unsigned i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const uint64_t w = Word(x + i) ^ Word(y + i);
+    std::memcpy(out + i, &w, sizeof w);
+  }
+  for (; i < n; ++i) out[i] = x[i] ^ y[i];
+}
+inline void Xor3(uint8_t* out, const uint8_t* x, const uint8_t* y, const uint8_t* z, unsigned n) {
+  unsigned i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const uint64_t w = Word(x + i) ^ Word(y + i) ^ Word(z + i);
+    std::memcpy(out + i, &w, sizeof w);
+  }
+  for (; i < n; ++i) out[i] = x[i] ^ y[i] ^ z[i];
+}
+
+// p[x] = r[perm[x]], unrolled so that every perm[x] is a constant offset;
+// `r` and `p` do not overlap.
+template <const auto& kPerm, size_t... X>
+void PermuteBytes(const uint8_t* r, uint8_t* p, std::index_sequence<X...>) {
+  ((p[X] = r[kPerm.at[X]]), ...);
+}
+template <const auto& kPerm>
+void Permute(const uint8_t* r, uint8_t* p) {
+  PermuteBytes<kPerm>(r, p, std::make_index_sequence<kScrambleChunk>());
+}
+constexpr Table256 kCPerm = [] {
+  Table256 t{};
+  for (unsigned i = 0; i < 256; ++i) t.at[i] = kC[i];
+  return t;
+}();
+
+// Plain byte x and scrambled byte y = C[x] - d are tied by
+// P[x] ^ S[y] = A[x + a] ^ B[y + b] ^ C[y + c]; C is a permutation. The
+// terms keyed by y are XORed in S's order, those keyed by x in P's; between
+// the two orders lie a turn by d and the permutation C.
+void ScramblePortable(const ChunkKey& k, const uint8_t* p, uint8_t* s) {
+  uint8_t t[kScrambleChunk], q[kScrambleChunk];  // q[C[x]] = P[x] ^ A[x + a]
+  Xor2(t, p, kA2.at + k.a, kScrambleChunk);
+  Permute<kCInverse>(t, q);
+  const unsigned d = k.d;
+  Xor3(s, q + d, kB2.at + k.b, kC2.at + k.c, kScrambleChunk - d);
+  Xor3(s + (kScrambleChunk - d), q, kB2.at + k.b + (kScrambleChunk - d),
+       kC2.at + k.c + (kScrambleChunk - d), d);
+}
+
+void UnscramblePortable(const ChunkKey& k, const uint8_t* s, uint8_t* p) {
+  uint8_t r[kScrambleChunk];  // r[y + d] = S[y] ^ B[y + b] ^ C[y + c]
+  const unsigned d = k.d;
+  Xor3(r + d, s, kB2.at + k.b, kC2.at + k.c, kScrambleChunk - d);
+  Xor3(r, s + (kScrambleChunk - d), kB2.at + k.b + (kScrambleChunk - d),
+       kC2.at + k.c + (kScrambleChunk - d), d);
+  Permute<kCPerm>(r, p);
+  Xor2(p, p, kA2.at + k.a, kScrambleChunk);
+}
+
+using ChunkLoop = void (*)(const ChunkKey& k, const uint8_t* in, uint8_t* out);
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define LORVANE_WIDE_CHUNK_LOOPS 1
+// The whole chunk in four 512-bit registers; a byte permute across two of
+// them does the turn and the permutation of 128 bytes at once.
+#define LORVANE_WIDE __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+constexpr Table512 kCInverse2 = Twice(kCInverse.at);
+
+// Byte i of the result: byte index[i] of the four registers.
+LORVANE_WIDE inline __m512i Pick(const __m512i (&v)[4], __m512i index) {
+  const __m512i low = _mm512_permutex2var_epi8(v[0], index, v[1]);
+  const __m512i high = _mm512_permutex2var_epi8(v[2], index, v[3]);
+  return _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high);
+}
+LORVANE_WIDE inline __m512i Load(const uint8_t* at) { return _mm512_loadu_si512(at); }
+
+// P[x] = T[C[x] - d] ^ A[x + a], with T = S ^ B[. + b] ^ C[. + c].
+LORVANE_WIDE void UnscrambleWide(const ChunkKey& k, const uint8_t* s, uint8_t* p) {
+  __m512i t[4];
+  for (unsigned j = 0; j < 4; ++j)
+    t[j] = _mm512_ternarylogic_epi32(Load(s + 64 * j), Load(kB2.at + k.b + 64 * j),
+                                     Load(kC2.at + k.c + 64 * j), 0x96);
+  const __m512i d = _mm512_set1_epi8(static_cast<char>(k.d));
+  for (unsigned j = 0; j < 4; ++j) {
+    const __m512i index = _mm512_sub_epi8(Load(kC + 64 * j), d);
+    _mm512_storeu_si512(p + 64 * j, _mm512_xor_si512(Pick(t, index), Load(kA2.at + k.a + 64 * j)));
+  }
+}
+
+// S[y] = U[C'[y + d]] ^ B[y + b] ^ C[y + c], with U = P ^ A[. + a] and C' the
+// inverse of C.
+LORVANE_WIDE void ScrambleWide(const ChunkKey& k, const uint8_t* p, uint8_t* s) {
+  __m512i u[4];
+  for (unsigned j = 0; j < 4; ++j) u[j] = _mm512_xor_si512(Load(p + 64 * j), Load(kA2.at + k.a + 64 * j));
+  for (unsigned j = 0; j < 4; ++j) {
+    const __m512i index = Load(kCInverse2.at + k.d + 64 * j);
+    _mm512_storeu_si512(s + 64 * j, _mm512_ternarylogic_epi32(Pick(u, index), Load(kB2.at + k.b + 64 * j),
+                                                              Load(kC2.at + k.c + 64 * j), 0x96));
+  }
+}
+
+bool HasWideChunkLoops() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vbmi");
+}
+#endif
+
+struct ChunkLoops {
+  ChunkLoop scramble = ScramblePortable;
+  ChunkLoop unscramble = UnscramblePortable;
+};
+ChunkLoops Choose(bool portable) {
+#ifdef LORVANE_WIDE_CHUNK_LOOPS
+  if (!portable && HasWideChunkLoops()) return {ScrambleWide, UnscrambleWide};
+#else
+  (void)portable;
+#endif
+  return {};
+}
+// Chosen on first use, so that no static initializer finds it unset.
+ChunkLoops& Loops() {
+  static ChunkLoops loops = Choose(false);
+  return loops;
+}
 
 }  // namespace
+
+void UsePortableChunkLoops(bool portable) { Loops() = Choose(portable); }
 
 ChunkKey DbChunkKey(uint32_t check_value, uint32_t block, uint32_t chunk) {
   return {static_cast<uint8_t>(check_value), static_cast<uint8_t>(check_value >> 8),
@@ -76,40 +235,12 @@ ChunkKey MbChunkKey(uint32_t check_value) {
   return {a, b, static_cast<uint8_t>(a + 1), static_cast<uint8_t>(b + 1)};
 }
 
-// Plain byte x and scrambled byte y = C[x] - d are tied by
-// P[x] ^ S[y] = A[x + a] ^ B[y + b] ^ C[y + c]; C is a permutation.
 void ScrambleChunk(const ChunkKey& k, const char* plain, char* out) {
-  const auto* p = reinterpret_cast<const uint8_t*>(plain);
-  auto* s = reinterpret_cast<uint8_t*>(out);
-  for (unsigned x = 0; x < 256; ++x) {
-    const unsigned y = (kC[x] - k.d) & 0xFF;
-    s[y] = p[x] ^ At(kA, x + k.a) ^ At(kB, y + k.b) ^ At(kC, y + k.c);
-  }
+  Loops().scramble(k, reinterpret_cast<const uint8_t*>(plain), reinterpret_cast<uint8_t*>(out));
 }
 
 void UnscrambleChunk(const ChunkKey& k, const char* scrambled, char* out) {
-  const auto* s = reinterpret_cast<const uint8_t*>(scrambled);
-  auto* p = reinterpret_cast<uint8_t*>(out);
-  for (unsigned x = 0; x < 256; ++x) {
-    const unsigned y = (kC[x] - k.d) & 0xFF;
-    p[x] = s[y] ^ At(kA, x + k.a) ^ At(kB, y + k.b) ^ At(kC, y + k.c);
-  }
-}
-
-ChunkCipher::ChunkCipher(const ChunkKey& k) {
-  for (unsigned x = 0; x < 256; ++x) {
-    const unsigned y = (kC[x] - k.d) & 0xFF;
-    from_[x] = static_cast<uint8_t>(y);
-    mask_[x] = At(kA, x + k.a) ^ At(kB, y + k.b) ^ At(kC, y + k.c);
-  }
-}
-
-void ChunkCipher::Scramble(const char* plain, char* out) const {
-  for (unsigned x = 0; x < 256; ++x) out[from_[x]] = static_cast<char>(plain[x] ^ mask_[x]);
-}
-
-void ChunkCipher::Unscramble(const char* scrambled, char* out) const {
-  for (unsigned x = 0; x < 256; ++x) out[x] = static_cast<char>(scrambled[from_[x]] ^ mask_[x]);
+  Loops().unscramble(k, reinterpret_cast<const uint8_t*>(scrambled), reinterpret_cast<uint8_t*>(out));
 }
 
 uint32_t PasswordCheckValue(std::string_view password) {

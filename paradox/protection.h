@@ -25,22 +25,13 @@ ChunkKey DbChunkKey(uint32_t check_value, uint32_t block, uint32_t chunk);
 // Every chunk of the .MB.
 ChunkKey MbChunkKey(uint32_t check_value);
 
-// One 256-byte chunk; `in` and `out` must not overlap.
+// One 256-byte chunk; `out` may be the input itself.
 void ScrambleChunk(const ChunkKey& key, const char* plain, char* out);
 void UnscrambleChunk(const ChunkKey& key, const char* scrambled, char* out);
 
-// One key's scramble prepared once, for the many chunks that share it
-// (every chunk of a .MB): two lookups a byte instead of five.
-class ChunkCipher {
- public:
-  explicit ChunkCipher(const ChunkKey& key);
-  void Scramble(const char* plain, char* out) const;
-  void Unscramble(const char* scrambled, char* out) const;
-
- private:
-  uint8_t from_[256];  // plain byte x sits at scrambled position from_[x]
-  uint8_t mask_[256];  // ... XORed with mask_[x]
-};
+// The chunk loops use 512-bit byte permutes where the CPU has them; this
+// makes them use plain byte moves (both give the same bytes).
+void UsePortableChunkLoops(bool portable);
 
 // The header's check value for a password (its bytes in the table's code
 // page; case matters). 0 for an empty password, which means "not protected".

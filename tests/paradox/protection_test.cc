@@ -62,6 +62,37 @@ TEST(ChunkScramble, UnscrambleUndoesScrambleForEveryKeyPart) {
   EXPECT_NE(a, b);
 }
 
+// The chunk loops come in a portable and a wide form; they must agree on
+// every turn d and on the other key parts, scrambling and unscrambling, in
+// place too.
+TEST(ChunkScramble, PortableAndWideLoopsGiveTheSameBytes) {
+  std::mt19937 rng(3);
+  std::string chunk(kScrambleChunk, '\0');
+  for (char& c : chunk) c = static_cast<char>(rng());
+  auto run = [&](bool portable, const ChunkKey& key, bool scramble) {
+    paradox::UsePortableChunkLoops(portable);
+    std::string out(kScrambleChunk, '\0'), in_place = chunk;
+    if (scramble) {
+      paradox::ScrambleChunk(key, chunk.data(), out.data());
+      paradox::ScrambleChunk(key, in_place.data(), in_place.data());
+    } else {
+      paradox::UnscrambleChunk(key, chunk.data(), out.data());
+      paradox::UnscrambleChunk(key, in_place.data(), in_place.data());
+    }
+    EXPECT_EQ(in_place, out);
+    return out;
+  };
+  for (unsigned d = 0; d < 256; ++d) {
+    const ChunkKey key{static_cast<uint8_t>(d * 7), static_cast<uint8_t>(255 - d),
+                       static_cast<uint8_t>(d * 13 + 1), static_cast<uint8_t>(d)};
+    for (bool scramble : {false, true}) {
+      const std::string wide = run(false, key, scramble), portable = run(true, key, scramble);
+      EXPECT_EQ(FirstDifference(wide, portable), std::string::npos) << "d " << d << " scramble " << scramble;
+    }
+  }
+  paradox::UsePortableChunkLoops(false);
+}
+
 TEST(ChunkKeys, DbKeysFollowBlockAndChunkMbKeysAreFixed) {
   const uint32_t k = 0x0A25E09Au;
   const ChunkKey db = paradox::DbChunkKey(k, 0x102, 5);
