@@ -54,10 +54,11 @@ Status Store(const std::string& plain, uint32_t check_value,
 }  // namespace
 
 Status ChangeTablePassword(FileSystem* fs, const std::string& path, const std::string& password,
-                           const std::string& new_password) {
+                           const std::string& new_password, uint16_t code_page) {
   OpenOptions options;
   options.writable = true;
   options.password = password;
+  options.code_page = code_page;
   std::unique_ptr<TableImpl> table;
   Status s = TableImpl::Open(fs, path, options, &table);
   if (!s.ok()) return s;
@@ -109,8 +110,8 @@ Status ChangeTablePassword(FileSystem* fs, const std::string& path, const std::s
 }
 
 Status ChangeTablePassword(const std::string& path, const std::string& password,
-                           const std::string& new_password) {
-  return ChangeTablePassword(FileSystem::Default(), path, password, new_password);
+                           const std::string& new_password, uint16_t code_page) {
+  return ChangeTablePassword(FileSystem::Default(), path, password, new_password, code_page);
 }
 
 }  // namespace paradox

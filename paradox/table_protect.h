@@ -1,6 +1,7 @@
 // Setting, changing and removing the master password of a table.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "paradox/file.h"
@@ -13,10 +14,11 @@ namespace paradox {
 // rewritten in one journaled batch, so an interruption leaves the table as
 // it was (rolled back when it is next opened). A table with index files
 // (.PX, .Xnn, .Ynn) is refused before anything is written: how the engine
-// stores the indexes of a protected table is not known.
+// stores the indexes of a protected table is not known. Both passwords are
+// taken in `code_page` (0 = the table's own), as OpenOptions::code_page.
 Status ChangeTablePassword(FileSystem* fs, const std::string& path, const std::string& password,
-                           const std::string& new_password);
+                           const std::string& new_password, uint16_t code_page = 0);
 Status ChangeTablePassword(const std::string& path, const std::string& password,
-                           const std::string& new_password);
+                           const std::string& new_password, uint16_t code_page = 0);
 
 }  // namespace paradox

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
+#include <termios.h>
+#include <utmp.h>
 
 #include <filesystem>
 #include <map>
@@ -87,22 +90,46 @@ TEST_F(ProtectedTool, InfoNeedsNoPassword) {
   EXPECT_NE(run.out.find("1\tTEXT\tMemo\tM\t250"), std::string::npos) << run.out;
 }
 
-// Runs pdxtool on a terminal, answers every prompt with `answer`, and
-// returns all the terminal showed.
-std::string RunOnTerminal(const std::vector<std::string>& args, const std::string& answer,
-                          int* exit_code) {
+// Starts pdxtool on a new terminal of its own; `*master` is the other end,
+// `*terminal` stays open here to read the terminal's settings.
+pid_t StartOnTerminal(const std::vector<std::string>& args, int* master, int* terminal) {
   std::vector<std::string> argv_strings = {PDXTOOL_PATH};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& s : argv_strings) argv.push_back(s.data());
   argv.push_back(nullptr);
-  int master = -1;
-  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (openpty(master, terminal, nullptr, nullptr, nullptr) != 0) return -1;
+  const pid_t pid = fork();
   if (pid == 0) {
+    close(*master);
+    if (login_tty(*terminal) != 0) _exit(126);
     alarm(20);
     execv(argv[0], argv.data());
     _exit(127);
   }
+  return pid;
+}
+
+// Reads what the terminal shows until `want` has shown (true) or it closes.
+bool ReadUntil(int master, const std::string& want, std::string* shown) {
+  while (shown->find(want) == std::string::npos) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 20000) <= 0) return false;
+    char buf[512];
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) return false;
+    shown->append(buf, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Runs pdxtool on a terminal, answers every prompt with `answer`, and
+// returns all the terminal showed.
+std::string RunOnTerminal(const std::vector<std::string>& args, const std::string& answer,
+                          int* exit_code) {
+  int master = -1, terminal = -1;
+  const pid_t pid = StartOnTerminal(args, &master, &terminal);
+  close(terminal);  // the terminal ends when pdxtool does
   std::string shown;
   if (pid < 0) return shown;
   size_t answered = 0;
@@ -138,6 +165,38 @@ TEST_F(ProtectedTool, AsksOnTheTerminalWithoutEcho) {
   EXPECT_EQ(shown.substr(prompt.size(), 29), "\r\n The PARADOX File Structure");
 }
 
+// Ctrl-C (or a signal) at the password prompt ends pdxtool by that signal,
+// and the terminal echoes again.
+TEST_F(ProtectedTool, InterruptedPromptTurnsEchoBackOn) {
+  struct Case {
+    bool ctrl_c;  // typed on the terminal, else sent with kill
+    int signal;
+  } cases[] = {{true, SIGINT}, {false, SIGTERM}, {false, SIGHUP}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.signal);
+    int master = -1, terminal = -1;
+    const pid_t pid = StartOnTerminal({"blob", table_, "1", "TEXT"}, &master, &terminal);
+    ASSERT_GT(pid, 0);
+    std::string shown;
+    EXPECT_TRUE(ReadUntil(master, "Password for table encryptedmemo: ", &shown)) << shown;
+    termios settings{};
+    ASSERT_EQ(tcgetattr(terminal, &settings), 0);
+    EXPECT_EQ(settings.c_lflag & ECHO, 0u);
+    if (c.ctrl_c) {
+      EXPECT_EQ(write(master, "\x03", 1), 1);
+    } else {
+      kill(pid, c.signal);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+    ASSERT_EQ(tcgetattr(terminal, &settings), 0);
+    EXPECT_NE(settings.c_lflag & ECHO, 0u);
+    close(master);
+    close(terminal);
+  }
+}
+
 TEST_F(ProtectedTool, ProtectThenUnprotectRestoresTheTable) {
   TempDir dir;
   const std::string sample = testing_support::SamplePath("rparadox/extdata/biolife.db");
@@ -169,6 +228,45 @@ TEST_F(ProtectedTool, ProtectThenUnprotectRestoresTheTable) {
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(Files(dir.path()), original);
   EXPECT_EQ(RunPdxtool({"unprotect", path}).err, "pdxtool: Table biolife is not protected by a password\n");
+}
+
+// The password's bytes are taken in the --codepage page when one is given,
+// for protect and unprotect as for reading.
+TEST_F(ProtectedTool, CodepageChoosesThePasswordsBytes) {
+  TempDir dir;
+  const std::string sample = testing_support::SamplePath("rparadox/extdata/biolife.db");
+  if (sample.empty()) GTEST_SKIP() << "sample not found";
+  const std::string path = testing_support::CopyTable(sample, dir.path());  // code page 437
+  const auto original = Files(dir.path());
+  const std::string pass = pass_.File("cyrillic");
+  testing_support::WriteFileBytes(pass, "пароль\n");
+  struct Step {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string err;
+  } steps[] = {
+      {{"protect", path, "--password-file", pass}, 1,
+       "pdxtool: The password cannot be written in code page 437\n"},
+      {{"--codepage", "9999", "protect", path, "--password-file", pass}, 1,
+       "pdxtool: code page 9999 is not known\n"},
+      {{"--codepage", "866", "protect", path, "--password-file", pass}, 0, ""},
+      {{"dump", path, "--password-file", pass}, 1, "pdxtool: Wrong password for table biolife\n"},
+      {{"--codepage=866", "dump", path, "--password-file", pass}, 0, ""},
+      {{"--codepage", "1251", "unprotect", path, "--password-file", pass}, 1,
+       "pdxtool: Wrong password for table biolife\n"},
+      {{"unprotect", path, "--password-file", pass, "--codepage", "866"}, 0, ""},
+  };
+  for (const Step& step : steps) {
+    const auto before = Files(dir.path());
+    const ToolRun run = RunPdxtool(step.args);
+    SCOPED_TRACE(step.args[0] + " " + step.args[1] + " " + step.args[2]);
+    EXPECT_EQ(run.exit_code, step.exit_code) << run.err;
+    EXPECT_EQ(run.err, step.err);
+    if (step.exit_code != 0) {
+      EXPECT_EQ(Files(dir.path()), before);
+    }
+  }
+  EXPECT_EQ(Files(dir.path()), original);
 }
 
 TEST_F(ProtectedTool, ProtectAsksTwiceOnTheTerminal) {

@@ -1,6 +1,7 @@
 // pdxtool protect TABLE / unprotect TABLE: setting and removing a table's
 // master password. The .DB's blocks and the .MB are rewritten in one
-// journaled change, so an interruption leaves the table as it was.
+// journaled change, so an interruption leaves the table as it was. The
+// password's bytes are taken in the --codepage page when one is given.
 #include <string>
 #include <vector>
 
@@ -30,11 +31,12 @@ int RunProtect(const Invocation& inv) {
   ExpectOperands(inv, 1, "TABLE is needed");
   const std::string& path = inv.args[0];
   const std::string name = paradox::TableNameOf(path);
+  const uint16_t code_page = CodePageOrThrow(inv);
   if (IsProtected(path)) throw ToolError("Table " + name + " is already protected by a password");
   const std::string password =
       NewPasswordOrThrow(inv, "New password for table " + name + ": ",
                          "a new password is needed: give --password-file FILE or run on a terminal");
-  paradox::Status s = paradox::ChangeTablePassword(path, "", password);
+  paradox::Status s = paradox::ChangeTablePassword(path, "", password, code_page);
   if (!s.ok()) throw ToolError(s.message());
   return kExitOk;
 }
@@ -43,10 +45,11 @@ int RunUnprotect(const Invocation& inv) {
   ExpectOperands(inv, 1, "TABLE is needed");
   const std::string& path = inv.args[0];
   const std::string name = paradox::TableNameOf(path);
+  const uint16_t code_page = CodePageOrThrow(inv);
   if (!IsProtected(path)) throw ToolError("Table " + name + " is not protected by a password");
   const std::string password =
       TablePasswordOrThrow(path, inv, "Table " + name + " is protected by a password");
-  paradox::Status s = paradox::ChangeTablePassword(path, password, "");
+  paradox::Status s = paradox::ChangeTablePassword(path, password, "", code_page);
   if (!s.ok()) throw ToolError(s.message());
   return kExitOk;
 }

@@ -1,8 +1,10 @@
 #include "tools/pdxtool/password.h"
 
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -32,11 +34,35 @@ std::string FirstLineOfFile(const std::string& path) {
   return WithoutLineEnd(line);
 }
 
-// Terminal echo off while the password is typed, back on however we leave.
+// The terminal settings to put back when a signal ends the program while
+// echo is off.
+termios g_saved_terminal;
+volatile sig_atomic_t g_echo_off = 0;
+
+extern "C" void RestoreTerminalAndDie(int sig) {
+  if (g_echo_off != 0) tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved_terminal);
+  // The signal's own end, so the exit status still says what happened.
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+// Terminal echo off while the password is typed, back on however we leave:
+// normally, by an exception, or by Ctrl-C or another signal that ends the
+// program (its handler puts the settings back, then the signal runs its
+// course). Signals the program ignores stay ignored.
 class EchoOff {
  public:
   EchoOff() {
     if (tcgetattr(STDIN_FILENO, &saved_) != 0) return;
+    g_saved_terminal = saved_;
+    g_echo_off = 1;
+    struct sigaction on_signal {};
+    on_signal.sa_handler = RestoreTerminalAndDie;
+    sigemptyset(&on_signal.sa_mask);
+    for (size_t i = 0; i < kSignals.size(); ++i) {
+      handled_[i] = sigaction(kSignals[i], nullptr, &previous_[i]) == 0 && previous_[i].sa_handler != SIG_IGN &&
+                    sigaction(kSignals[i], &on_signal, nullptr) == 0;
+    }
     termios quiet = saved_;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     quiet.c_lflag |= ECHONL;
@@ -44,13 +70,19 @@ class EchoOff {
   }
   ~EchoOff() {
     if (active_) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
+    for (size_t i = 0; i < kSignals.size(); ++i)
+      if (handled_[i]) sigaction(kSignals[i], &previous_[i], nullptr);
+    g_echo_off = 0;
   }
   EchoOff(const EchoOff&) = delete;
   EchoOff& operator=(const EchoOff&) = delete;
 
  private:
+  static constexpr std::array<int, 4> kSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
   termios saved_{};
   bool active_ = false;
+  std::array<struct sigaction, kSignals.size()> previous_{};
+  std::array<bool, kSignals.size()> handled_{};
 };
 
 std::string Ask(const std::string& prompt) {

@@ -10,13 +10,17 @@
 
 namespace pdxtool {
 
-std::unique_ptr<paradox::Table> OpenTableOrThrow(const std::string& path, const Invocation& inv,
-                                                 bool writable) {
+uint16_t CodePageOrThrow(const Invocation& inv) {
   if (inv.code_page != 0 && paradox::CodePage::Find(inv.code_page) == nullptr)
     throw ToolError("code page " + std::to_string(inv.code_page) + " is not known");
+  return inv.code_page;
+}
+
+std::unique_ptr<paradox::Table> OpenTableOrThrow(const std::string& path, const Invocation& inv,
+                                                 bool writable) {
   paradox::OpenOptions options;
   options.writable = writable;
-  options.code_page = inv.code_page;
+  options.code_page = CodePageOrThrow(inv);
   std::unique_ptr<paradox::Table> table;
   paradox::Status s = paradox::Table::Open(path, options, &table);
   if (s.IsEncrypted()) {

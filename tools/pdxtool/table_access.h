@@ -11,6 +11,10 @@
 
 namespace pdxtool {
 
+// The invocation's --codepage (0 when none); ToolError when no such page is
+// known.
+uint16_t CodePageOrThrow(const Invocation& inv);
+
 // Opens `path` with the invocation's code page, and the password when the
 // table is protected; throws ToolError with the engine's message when the
 // table cannot be opened.
