@@ -1,0 +1,207 @@
+// The main window, offscreen, driven through its handlers as the window
+// tests drive it: choosing a table until the grid is painted, Ctrl+End,
+// Ctrl+Delete answered with OK, and the resident memory after Ctrl+End, on
+// tables of 10, 1,000,000 and 10,000,000 records (bench_tables.h).
+//
+// Run each size in a process of its own for the memory figure
+// (--benchmark_filter=.../1000000$): freed memory stays with the process.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <utility>
+#include <unistd.h>
+
+#include "bench/bench_tables.h"
+#include "controls/application.h"
+#include "controls/db_grid.h"
+#include "dataaccess/table.h"
+#include "mainwindow/main_form.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+QApplication& QtApp() {
+  static int argc = 1;
+  static char name[] = "window_bench";
+  static char* argv[] = {name, nullptr};
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+// Resident set size of this process, in MB.
+double RssMb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+  }
+  return 0;
+}
+
+void Key(QWidget* w, int key, Qt::KeyboardModifiers mods) {
+  QKeyEvent press(QEvent::KeyPress, key, mods);
+  QApplication::sendEvent(w, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, mods);
+  QApplication::sendEvent(w, &release);
+}
+
+// The window with its modal parts answered: the table chooser gives
+// `next_file`, questions are answered OK, error boxes are counted.
+class Window {
+ public:
+  Window() {
+    QtApp();
+    setenv("LORVANE_ALIASES", (fs::temp_directory_path() / "lorvane-bench-no-aliases.cfg").c_str(), 1);
+    app_.Title = QStringLiteral("Lorvane");
+    app_.ErrorBoxHook = [this](const QString&, const QString&) { ++errors; };
+    app_.ConfirmHook = [](const QString&, const QString&) { return true; };
+    app_.ChooseFileHook = [this](TOpenDialog&) { return next_file; };
+    Application = &app_;
+    form_ = std::make_unique<TfMain>();
+    form_->resize(1200, 800);
+    form_->show();
+    QApplication::processEvents();
+  }
+  ~Window() {
+    form_.reset();
+    Application = nullptr;
+  }
+  TfMain& W() { return *form_; }
+
+  // "Alege DB", confirming `path`, until the grid is painted.
+  void ChooseAndPaint(const std::string& path) {
+    next_file = QString::fromStdString(path);
+    form_->bOpenClick();
+    Paint();
+  }
+  void Paint() {
+    QApplication::processEvents();
+    form_->dbG->viewport()->repaint();
+    form_->dbG->verticalHeader()->viewport()->repaint();
+  }
+  void GridKey(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) { Key(form_->dbG, key, mods); }
+
+  QString next_file;
+  int errors = 0;
+
+ private:
+  TApplication app_;
+  std::unique_ptr<TfMain> form_;
+};
+
+std::string Table(benchmark::State& state) {
+  const std::string path = bench::BenchTable(state.range(0));
+  if (path.empty()) state.SkipWithError("could not build the table");
+  return path;
+}
+
+// A writable copy of the cached table, for the deletes; made again when
+// the deletes have emptied it.
+class TableCopy {
+ public:
+  explicit TableCopy(std::string db) : from_(std::move(db)) {
+    dir_ = fs::temp_directory_path() / ("lorvane-window-bench-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    path_ = (dir_ / fs::path(from_).filename()).string();
+    Refresh();
+  }
+  ~TableCopy() { fs::remove_all(dir_); }
+  const std::string& path() const { return path_; }
+  void Refresh() {
+    for (const char* ext : {".DB", ".MB"}) {
+      fs::path f(from_);
+      f.replace_extension(ext);
+      if (fs::exists(f)) fs::copy_file(f, dir_ / f.filename(), fs::copy_options::overwrite_existing);
+    }
+  }
+
+ private:
+  std::string from_;
+  fs::path dir_;
+  std::string path_;
+};
+
+void BM_ChooseTableToPaintedGrid(benchmark::State& state) {
+  const std::string path = Table(state);
+  if (path.empty()) return;
+  Window window;
+  for (auto _ : state) window.ChooseAndPaint(path);
+  if (window.W().dbG->isHidden() || window.errors > 0) state.SkipWithError("the grid is not shown");
+}
+
+void BM_CtrlEnd(benchmark::State& state) {
+  const std::string path = Table(state);
+  if (path.empty()) return;
+  Window window;
+  window.ChooseAndPaint(path);
+  for (auto _ : state) {
+    state.PauseTiming();
+    window.GridKey(Qt::Key_Home, Qt::ControlModifier);
+    window.Paint();
+    state.ResumeTiming();
+    window.GridKey(Qt::Key_End, Qt::ControlModifier);
+    window.Paint();
+  }
+  if (window.W().T->RecNo() != state.range(0) - 1) state.SkipWithError("not on the last record");
+}
+
+void BM_CtrlDeleteConfirmed(benchmark::State& state) {
+  const std::string cached = Table(state);
+  if (cached.empty()) return;
+  TableCopy copy(cached);
+  Window window;
+  window.ChooseAndPaint(copy.path());
+  int64_t deleted = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TTable& table = *window.W().T;
+    if (table.RecordCount() < 2) {
+      table.Close();
+      copy.Refresh();
+      window.ChooseAndPaint(copy.path());
+    }
+    table.MoveTo(table.RecordCount() / 2);  // a record mid-table
+    window.Paint();
+    const int before = table.RecordCount();
+    state.ResumeTiming();
+    window.GridKey(Qt::Key_Delete, Qt::ControlModifier);
+    window.Paint();
+    deleted += before - table.RecordCount();
+  }
+  if (deleted != state.iterations() || window.errors > 0) state.SkipWithError("a delete failed");
+}
+
+// Memory of a fresh window after choosing the table and Ctrl+End.
+void BM_RssAfterCtrlEnd(benchmark::State& state) {
+  const std::string path = Table(state);
+  if (path.empty()) return;
+  Window window;
+  for (auto _ : state) {
+    window.ChooseAndPaint(path);
+    window.GridKey(Qt::Key_End, Qt::ControlModifier);
+    window.Paint();
+  }
+  state.counters["rss_mb"] = RssMb();
+}
+
+// The 10,000,000-record table takes long to build the first time.
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(10)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_ChooseTableToPaintedGrid)->Apply(Sizes);
+BENCHMARK(BM_CtrlEnd)->Apply(Sizes);
+BENCHMARK(BM_CtrlDeleteConfirmed)->Apply(Sizes);
+BENCHMARK(BM_RssAfterCtrlEnd)->Apply(Sizes)->Iterations(1);
+
+}  // namespace
