@@ -1,5 +1,7 @@
 #include "controls/application.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 
 #include "dataaccess/database_error.h"
@@ -41,4 +43,18 @@ bool TApplication::Confirm(const QString& question, const QString& informative) 
   box.setInformativeText(informative);
   box.setDefaultButton(QMessageBox::Ok);
   return box.exec() == QMessageBox::Ok;
+}
+
+QString TApplication::ChooseSaveFile(const QString& title, const QString& suggested, const QStringList& filters,
+                                     QString* chosen_filter) {
+  if (SaveFileHook) return SaveFileHook(suggested, filters, chosen_filter);
+  QFileDialog dialog(QApplication::activeWindow(), title, suggested);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  // Saving into an existing file may add to it: the caller asks.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  dialog.setNameFilters(filters);
+  dialog.selectFile(suggested);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+  if (chosen_filter != nullptr) *chosen_filter = dialog.selectedNameFilter();
+  return dialog.selectedFiles().first();
 }

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <exception>
 #include <functional>
 #include <utility>
@@ -40,6 +41,12 @@ class TApplication : public QObject {
   // informative text, when given, shows under the question.
   bool Confirm(const QString& question, const QString& informative = QString());
 
+  // A save chooser offering `filters` ("SQLite database (*.sqlite)"),
+  // starting at `suggested`; the file confirmed, or an empty string when
+  // cancelled. `chosen_filter` receives the filter selected at the end.
+  QString ChooseSaveFile(const QString& title, const QString& suggested, const QStringList& filters,
+                         QString* chosen_filter);
+
   // Test seams. When set, they replace the modal boxes and choosers.
   std::function<void(const QString& title, const QString& text)> ErrorBoxHook;
   std::function<bool(const QString& question, const QString& informative)> ConfirmHook;
@@ -47,6 +54,12 @@ class TApplication : public QObject {
   std::function<QString(TOpenDialog& dialog)> ChooseFileHook;
   // Returns the password the user would type, or an empty string to cancel.
   std::function<QString(const QString& title, const QString& label)> PasswordHook;
+  // Replaces the save chooser of ChooseSaveFile (same meaning).
+  std::function<QString(const QString& suggested, const QStringList& filters, QString* chosen_filter)>
+      SaveFileHook;
+  // Asked instead of a progress dialog as a long task goes on; false
+  // cancels the task as the dialog's Cancel button does.
+  std::function<bool(qint64 done, qint64 total)> ProgressHook;
 };
 
 // The application object, created at start-up (and by tests).

@@ -74,10 +74,7 @@ void TTable::SetActive(bool active) {
     return;
   }
 
-  QString path = table_name_;
-  if (QDir::isRelativePath(path) && !database_name_.isEmpty()) {
-    path = QDir(database_name_).filePath(path);
-  }
+  const QString path = FilePath();
   paradox::OpenOptions options;
   options.writable = true;
   std::unique_ptr<paradox::Table> engine;
@@ -106,6 +103,11 @@ void TTable::SetActive(bool active) {
   SetState(dsBrowse);
   emit ActiveChanged(true);
   emit RecordChanged(recno_);
+}
+
+QString TTable::FilePath() const {
+  if (QDir::isRelativePath(table_name_) && !database_name_.isEmpty()) return QDir(database_name_).filePath(table_name_);
+  return table_name_;
 }
 
 int TTable::RecordCount() const { return Active() ? impl_->count : 0; }

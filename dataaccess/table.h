@@ -43,6 +43,8 @@ class TTable : public QObject {
   void SetDatabaseName(const QString& name) { database_name_ = name; }
   QString TableName() const { return table_name_; }
   void SetTableName(const QString& name) { table_name_ = name; }
+  // TableName resolved against DatabaseName: the .DB that opens.
+  QString FilePath() const;
 
   int RecordCount() const;
   TFieldDefs& FieldDefs() { return field_defs_; }

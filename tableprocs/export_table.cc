@@ -1,0 +1,157 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QSaveFile>
+
+#include "controls/application.h"
+#include "dataaccess/database_error.h"
+#include "dataaccess/table.h"
+#include "export/csv_export.h"
+#include "export/sqlite_export.h"
+#include "paradox/file.h"
+#include "paradox/secondary_index.h"
+#include "tableprocs/procedures.h"
+
+namespace {
+
+const QString kSqliteFilter = QStringLiteral("SQLite database (*.sqlite *.sqlite3 *.db)");
+const QString kCsvFilter = QStringLiteral("CSV (*.csv)");
+// Unreadable values named in the message after an export; the rest counted.
+constexpr int kNamedFailures = 10;
+
+// The progress dialog (or Application->ProgressHook), and the values that
+// could not be read.
+class DialogObserver : public tableexport::ExportObserver {
+ public:
+  explicit DialogObserver(const QString& file) {
+    dialog_.setWindowTitle(Application->Title);
+    dialog_.setLabelText(QStringLiteral("Exporting to %1…").arg(QFileInfo(file).fileName()));
+    dialog_.setWindowModality(Qt::ApplicationModal);
+    dialog_.setMinimumDuration(500);
+    dialog_.setAutoReset(false);
+    dialog_.setAutoClose(false);
+  }
+  bool Progress(uint64_t done, uint64_t total) override {
+    if (Application->ProgressHook) return Application->ProgressHook(static_cast<qint64>(done), static_cast<qint64>(total));
+    // QProgressDialog counts in int: a thousandth of the way is enough.
+    dialog_.setMaximum(1000);
+    dialog_.setValue(total == 0 ? 1000 : static_cast<int>(done * 1000 / total));
+    QCoreApplication::processEvents();
+    return !dialog_.wasCanceled();
+  }
+  void ValueFailed(uint64_t record_number, const std::string& field, const std::string& message) override {
+    if (++failed_ <= kNamedFailures)
+      failures_ << QStringLiteral("record %1, field %2: %3")
+                       .arg(record_number)
+                       .arg(QString::fromStdString(field), QString::fromStdString(message));
+  }
+  // What went wrong besides, or an empty string.
+  QString Report() const {
+    if (failed_ == 0) return QString();
+    QString text = QStringLiteral("%1 %2 could not be read and %3 written empty:\n")
+                       .arg(failed_)
+                       .arg(failed_ == 1 ? "value" : "values", failed_ == 1 ? "was" : "were");
+    text += failures_.join('\n');
+    if (failed_ > kNamedFailures) text += QStringLiteral("\n… and %1 more").arg(failed_ - kNamedFailures);
+    return text;
+  }
+
+ private:
+  QProgressDialog dialog_;
+  QStringList failures_;
+  int failed_ = 0;
+};
+
+// QSaveFile under the CSV writer: the file appears on commit only.
+class SaveFileSink : public tableexport::ByteSink {
+ public:
+  explicit SaveFileSink(QSaveFile* file) : file_(file) {}
+  paradox::Status Write(std::string_view bytes) override {
+    if (file_->write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size()))
+      return paradox::Status::OK();
+    return paradox::Status::IOError(file_->errorString().toStdString());
+  }
+
+ private:
+  QSaveFile* file_;
+};
+
+void ThrowIfFailed(const paradox::Status& s, const QString& file) {
+  if (!s.ok()) throw EDatabaseError(QStringLiteral("Cannot export to %1: %2").arg(file, QString::fromStdString(s.message())));
+}
+
+// Returns false when cancelled.
+bool ExportCsv(const paradox::Table& engine, const QString& file, DialogObserver* observer) {
+  if (QFileInfo::exists(file) &&
+      !Application->Confirm(QStringLiteral("%1 already exists. Replace it?").arg(QFileInfo(file).fileName())))
+    return false;
+  QSaveFile out(file);
+  if (!out.open(QIODevice::WriteOnly))
+    throw EDatabaseError(QStringLiteral("Cannot create %1: %2").arg(file, out.errorString()));
+  SaveFileSink sink(&out);
+  tableexport::ExportSummary summary;
+  paradox::Status s = tableexport::ExportToCsv(engine, &sink, {}, observer, &summary);
+  if (!s.ok() || summary.cancelled) {
+    out.cancelWriting();
+    ThrowIfFailed(s, file);
+    return false;
+  }
+  if (!out.commit()) throw EDatabaseError(QStringLiteral("Cannot write %1: %2").arg(file, out.errorString()));
+  return true;
+}
+
+bool ExportSqlite(const paradox::Table& engine, const QString& source, const QString& file,
+                  DialogObserver* observer, QString* notes) {
+  tableexport::SqliteExportOptions options;
+  const std::string source_path = QFile::encodeName(source).toStdString();
+  const std::string out_path = QFile::encodeName(file).toStdString();
+  options.table_name = QFileInfo(source).completeBaseName().toStdString();
+  paradox::Status s = paradox::DescribeSecondaryIndexes(
+      paradox::FileSystem::Default(), source_path, static_cast<uint16_t>(engine.fields().size()),
+      engine.info().keyed ? engine.info().key_fields : 0, &options.indexes);
+  if (!s.ok()) {
+    options.indexes.clear();
+    *notes = QString::fromStdString(s.message()) + QStringLiteral("; the table was exported without its secondary indexes");
+  }
+  tableexport::ExportSummary summary;
+  s = tableexport::ExportToSqlite(engine, out_path, options, observer, &summary);
+  if (summary.name_taken) {
+    if (!Application->Confirm(QStringLiteral("%1 already has a table %2. Replace it?")
+                                  .arg(QFileInfo(file).fileName(), QString::fromStdString(options.table_name))))
+      return false;
+    options.replace = true;
+    s = tableexport::ExportToSqlite(engine, out_path, options, observer, &summary);
+  }
+  ThrowIfFailed(s, file);
+  return !summary.cancelled;
+}
+
+}  // namespace
+
+void ExportTable(TTable& table) {
+  if (!table.Active() || table.Engine() == nullptr) return;
+  // The export reads the table's files: an unposted edit goes in first.
+  if (table.State() == dsEdit || table.State() == dsInsert) table.Post();
+  const QString source = table.FilePath();
+  const QFileInfo info(source);
+  QString filter = kSqliteFilter;
+  QString file = Application->ChooseSaveFile(QStringLiteral("Export table"),
+                                             info.dir().filePath(info.completeBaseName() + ".sqlite"),
+                                             {kSqliteFilter, kCsvFilter}, &filter);
+  if (file.isEmpty()) return;
+  // The file's own type decides; a name without one takes the filter's.
+  const QString suffix = QFileInfo(file).suffix().toLower();
+  const bool csv = suffix == "csv" || (suffix.isEmpty() && filter == kCsvFilter);
+  if (suffix.isEmpty()) file += csv ? ".csv" : ".sqlite";
+
+  DialogObserver observer(file);
+  QString notes;
+  const bool done = csv ? ExportCsv(*table.Engine(), file, &observer)
+                        : ExportSqlite(*table.Engine(), source, file, &observer, &notes);
+  if (!done) return;
+  const QString report = observer.Report();
+  if (!report.isEmpty() || !notes.isEmpty())
+    Application->ShowException(report + (report.isEmpty() || notes.isEmpty() ? "" : "\n") + notes);
+}
