@@ -98,6 +98,9 @@ void TfMain::CreateComponents() {
   };
   dbG->OnKeyUp = [this](int Key, Qt::KeyboardModifiers Shift) { dbGKeyUp(Key, Shift); };
   dbG->ConfirmDelete = [this] { return ConfirmRecordDelete(); };
+  dbG->OnContextPopup = [this](const QPoint& global, int recno, TColumn* Column) {
+    dbGContextPopup(global, recno, Column);
+  };
 
   Splitter1->SetBeveled(true);
   Splitter1->setCursor(Qt::SplitVCursor);

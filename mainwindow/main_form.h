@@ -10,6 +10,7 @@
 #include "dataaccess/field_defs.h"
 #include "dataaccess/field_type.h"
 
+class QMenu;
 class TButton;
 class TDataSource;
 class TDBImage;
@@ -54,6 +55,11 @@ class TfMain : public TForm {
   void odCanClose(bool& CanClose);
   void od1CanClose(bool& CanClose);
   void FormCloseQuery(bool& CanClose);
+  // The grid's context menu at `global`, for the record and column under
+  // the pointer (-1 and nullptr outside the cells).
+  void dbGContextPopup(const QPoint& global, int recno, TColumn* Column);
+  // Puts the grid menu's actions into `menu` (tests trigger them from here).
+  void FillGridMenu(QMenu& menu, int recno, TColumn* Column);
 
   // Points the editor panel at field `d`: memo editor, picture view or
   // nothing, with the caption and tooltip to match.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QMenu>
+
 #include "tableprocs/procedures.h"
 #include "tests/ui/window_fixture.h"
 
@@ -124,6 +126,37 @@ TEST_F(TableExport, ACancelledExportLeavesNothingBehind) {
   EXPECT_EQ(testing_support::ReadFileBytes(dir_.File("old.csv")), "old text\n");
   EXPECT_EQ(questions_, std::vector<QString>{"old.csv already exists. Replace it?"});
   EXPECT_TRUE(errors_.empty());
+}
+
+// The grid's context menu holds the export, enabled while a table is open.
+TEST_F(TableExport, FromTheGridsContextMenu) {
+  REQUIRE_COPY(path, "paradoxdriver/fields/memo.db");
+  auto export_action = [this](QMenu& menu) -> QAction* {
+    W().FillGridMenu(menu, 0, nullptr);
+    for (QAction* a : menu.actions())
+      if (a->text() == QStringLiteral("Export table…")) return a;
+    return nullptr;
+  };
+  {
+    QMenu menu;
+    QAction* action = export_action(menu);
+    ASSERT_NE(action, nullptr);
+    EXPECT_FALSE(action->isEnabled());
+  }
+  ChooseTable(path);
+  QMenu menu;
+  QAction* action = export_action(menu);
+  ASSERT_NE(action, nullptr);
+  ASSERT_TRUE(action->isEnabled());
+  save_as_ = QString::fromStdString(dir_.File("menu.sqlite"));
+  action->trigger();
+  EXPECT_EQ(Query(dir_.File("menu.sqlite"), "SELECT count(*) FROM memo"), std::vector<std::string>{"2"});
+
+  // An error ends in the error box, not in Qt.
+  save_as_ = QString::fromStdString(dir_.File("no-such-folder/menu.sqlite"));
+  action->trigger();
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_TRUE(errors_[0].text.startsWith("Cannot export to ")) << errors_[0].text.toStdString();
 }
 
 }  // namespace
