@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -278,11 +279,21 @@ TEST_F(GridTest, LargeTableMovesByKeysWheelAndScrollBar) {
   EXPECT_EQ(table_.RecNo(), 1);
   EXPECT_EQ(grid_.currentIndex(), grid_.RecordIndex(1, 0));
 
-  // A click on a row shown after scrolling goes to its record.
+  // A click on a row shown after scrolling goes to its record; a context
+  // menu names the record and column under the pointer.
   bar->setValue(150000);
   Click(150002, 0);
   EXPECT_EQ(table_.RecNo(), 150002);
   EXPECT_EQ(grid_.currentIndex(), grid_.RecordIndex(150002, 0));
+  std::vector<std::pair<int, TColumn*>> menus;
+  grid_.OnContextPopup = [&](const QPoint&, int recno, TColumn* column) { menus.push_back({recno, column}); };
+  for (const QPoint& at : {grid_.visualRect(grid_.RecordIndex(150004, 0)).center(), QPoint(390, 5)}) {
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, grid_.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid_.viewport(), &menu);
+  }
+  ASSERT_EQ(menus.size(), 2u);
+  EXPECT_EQ(menus[0], std::make_pair(150004, grid_.Columns(0)));
+  EXPECT_EQ(menus[1], std::make_pair(-1, static_cast<TColumn*>(nullptr)));  // right of the columns
 }
 
 }  // namespace
