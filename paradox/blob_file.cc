@@ -5,6 +5,7 @@
 
 #include "paradox/coding.h"
 #include "paradox/file.h"
+#include "paradox/last_block_file.h"
 
 namespace paradox {
 
@@ -36,8 +37,12 @@ BlobDescriptor ParseBlobDescriptor(const char* field, uint32_t width) {
   return b;
 }
 
+// A scan reads the values of a block one after another: the block is read
+// from the file once.
 BlobFile::BlobFile(std::unique_ptr<File> file, uint64_t size, std::string name)
-    : file_(std::move(file)), size_(size), name_(std::move(name)) {}
+    : file_(std::make_unique<LastBlockFile>(std::move(file), kMbBlockSize)),
+      size_(size),
+      name_(std::move(name)) {}
 
 BlobFile::~BlobFile() = default;
 
