@@ -47,6 +47,9 @@ class HeaderReader {
 Status BlockDirectory::Build(const File& file, uint64_t file_size, const TableHeader& h) {
   entries_.clear();
   record_count_ = 0;
+  assumed_ = false;
+  checked_.clear();
+  failed_ = Status::OK();
   if (h.first_block == 0) return Status::OK();  // empty table
 
   const uint32_t block_size = h.block_size();
@@ -103,7 +106,95 @@ Status BlockDirectory::Build(const File& file, uint64_t file_size, const TableHe
   return Status::OK();
 }
 
-void BlockDirectory::Locate(uint64_t index, size_t* entry, uint32_t* slot) const {
+Status BlockDirectory::Open(const File& file, uint64_t file_size, const TableHeader& h) {
+  const uint32_t n = h.file_blocks;
+  const uint32_t block_size = h.block_size();
+  const uint32_t rs = h.record_size;
+  const uint64_t blocks_in_file =
+      file_size <= h.header_size ? 0 : (file_size - h.header_size) / block_size;
+  const uint32_t capacity = rs == 0 || block_size < 6 ? 0 : (block_size - 6) / rs;
+  bool packed = n > kWalkedBlocks && capacity > 0 && h.first_block == 1 && h.last_block == n &&
+                h.blocks_in_use == n && h.first_free_block == 0 && n <= blocks_in_file;
+  uint32_t last_count = 0;
+  if (packed) {
+    // The ends of the chain must look packed too, and the header's record
+    // count must be what full blocks and the last one's count make.
+    char first[6], last[6];
+    packed = file.ReadAt(h.block_offset(1), 6, first).ok() &&
+             file.ReadAt(h.block_offset(n), 6, last).ok();
+    const int32_t last_add = packed ? GetS16LE(last + 4) : -1;
+    if (packed && last_add >= 0 && last_add % rs == 0) last_count = static_cast<uint32_t>(last_add) / rs + 1;
+    packed = packed && GetU16LE(first) == 2 && GetU16LE(first + 2) == 0 &&
+             GetS16LE(first + 4) == static_cast<int32_t>((capacity - 1) * rs) &&
+             GetU16LE(last) == 0 && GetU16LE(last + 2) == n - 1 && last_count > 0 &&
+             last_count <= capacity &&
+             h.num_records == uint64_t{n - 1} * capacity + last_count;
+  }
+  if (!packed) return Build(file, file_size, h);
+  entries_.clear();
+  failed_ = Status::OK();
+  assumed_ = true;
+  file_ = &file;
+  file_size_ = file_size;
+  header_ = &h;
+  blocks_ = n;
+  capacity_ = capacity;
+  last_count_ = last_count;
+  record_count_ = h.num_records;
+  checked_.assign(n, false);
+  checked_[0] = checked_[n - 1] = true;
+  return Status::OK();
+}
+
+BlockEntry BlockDirectory::Assumed(size_t k) const {
+  BlockEntry e;
+  e.block = static_cast<uint16_t>(k + 1);
+  e.next = k + 1 == blocks_ ? 0 : static_cast<uint16_t>(k + 2);
+  e.prev = static_cast<uint16_t>(k);
+  e.count = k + 1 == blocks_ ? last_count_ : capacity_;
+  e.add_data_size = static_cast<int16_t>((e.count - 1) * header_->record_size);
+  e.first = uint64_t{k} * capacity_;
+  return e;
+}
+
+Status BlockDirectory::Verify(size_t k) {
+  if (checked_[k]) return Status::OK();
+  char head[6];
+  Status s = file_->ReadAt(header_->block_offset(static_cast<uint32_t>(k + 1)), sizeof head, head);
+  if (!s.ok()) return s;
+  const BlockEntry e = Assumed(k);
+  if (GetU16LE(head) == e.next && GetU16LE(head + 2) == e.prev &&
+      GetS16LE(head + 4) == e.add_data_size) {
+    checked_[k] = true;
+    return Status::OK();
+  }
+  return WalkInstead();
+}
+
+Status BlockDirectory::WalkInstead() {
+  const uint64_t expected = record_count_;
+  failed_ = Build(*file_, file_size_, *header_);
+  if (failed_.ok() && record_count_ != expected) {
+    failed_ = Status::Corruption("The block chain holds " + std::to_string(record_count_) +
+                                 " records, the header counts " + std::to_string(expected));
+  }
+  // Callers were told the header's count; it stays.
+  record_count_ = expected;
+  return failed_;
+}
+
+Status BlockDirectory::Locate(uint64_t index, size_t* entry, uint32_t* slot) {
+  if (!failed_.ok()) return failed_;
+  if (assumed_) {
+    const size_t k = static_cast<size_t>(std::min<uint64_t>(index / capacity_, blocks_ - 1));
+    Status s = Verify(k);
+    if (!s.ok()) return s;
+    if (assumed_) {
+      *entry = k;
+      *slot = static_cast<uint32_t>(index - uint64_t{k} * capacity_);
+      return Status::OK();
+    }
+  }
   // Last block whose first record is <= index, skipping empty blocks.
   auto it = std::upper_bound(entries_.begin(), entries_.end(), index,
                              [](uint64_t i, const BlockEntry& e) { return i < e.first; });
@@ -111,6 +202,43 @@ void BlockDirectory::Locate(uint64_t index, size_t* entry, uint32_t* slot) const
   while (entries_[k].count == 0 || index >= entries_[k].first + entries_[k].count) ++k;
   *entry = k;
   *slot = static_cast<uint32_t>(index - entries_[k].first);
+  return Status::OK();
+}
+
+Status BlockDirectory::Entry(size_t k, BlockEntry* e) {
+  if (!failed_.ok()) return failed_;
+  if (assumed_) {
+    Status s = Verify(k);
+    if (!s.ok()) return s;
+    if (assumed_) {
+      *e = Assumed(k);
+      return Status::OK();
+    }
+  }
+  *e = entries_[k];
+  return Status::OK();
+}
+
+Status BlockDirectory::Walked(const std::vector<BlockEntry>** entries) {
+  if (!failed_.ok()) return failed_;
+  if (assumed_) {
+    Status s = WalkInstead();
+    if (!s.ok()) return s;
+  }
+  *entries = &entries_;
+  return Status::OK();
+}
+
+void BlockDirectory::Assign(std::vector<BlockEntry> entries) {
+  assumed_ = false;
+  checked_.clear();
+  failed_ = Status::OK();
+  entries_ = std::move(entries);
+  record_count_ = 0;
+  for (auto& e : entries_) {
+    e.first = record_count_;
+    record_count_ += e.count;
+  }
 }
 
 }  // namespace paradox

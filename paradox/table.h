@@ -1,8 +1,10 @@
 // A Paradox table (.DB with its .MB, .PX and secondary indexes).
 //
-// Opening reads only the header and the block headers (the block directory);
-// a record is read and decoded when asked for, so opening and reading record N
-// cost the same on a table of ten records and of ten million.
+// Opening reads the header and the block headers (the block directory); a
+// large packed table's chain is assumed and its blocks checked as they are
+// first read (block_directory.h). A record is read and decoded when asked
+// for, so opening and reading record N cost the same on a table of ten
+// records and of ten million.
 #pragma once
 
 #include <cstdint>

@@ -145,7 +145,7 @@ Status TableImpl::Load() {
     if (!s.ok()) return s;
     db_file_ = ProtectedFile::ForDb(std::move(db_file_), header_);
   }
-  s = directory_.Build(*db_file_, db_size_, header_);
+  s = directory_.Open(*db_file_, db_size_, header_);
   if (!s.ok()) return Annotate(s, BaseName(path_) + ": ");
   OpenBlobFile();
   return Status::OK();
@@ -244,18 +244,26 @@ Status TableImpl::ReadRecords(uint64_t first, uint64_t count, std::string* recor
   const uint32_t size = header_.record_size;
   records->resize(static_cast<size_t>(count * size));
   if (count == 0) return Status::OK();
+  // The chain of a packed table is checked block by block as it is read; a
+  // check that fails replaces it by the walked chain, and the read starts
+  // over on that.
+  const bool assumed = directory_.assumed();
   size_t entry;
   uint32_t slot;
-  directory_.Locate(first, &entry, &slot);
+  Status s = directory_.Locate(first, &entry, &slot);
+  if (!s.ok()) return Annotate(s, BaseName(path_) + ": ");
   char* out = records->data();
   for (uint64_t left = count; left > 0; slot = 0) {
-    const BlockEntry& e = directory_.entries()[entry++];
+    BlockEntry e;
+    s = directory_.Entry(entry++, &e);
+    if (!s.ok()) return Annotate(s, BaseName(path_) + ": ");
+    if (assumed && !directory_.assumed()) return ReadRecords(first, count, records);
     const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(left, e.count - slot));
     if (n == 0) continue;  // an empty block of the chain
     const uint64_t off = header_.block_offset(e.block) + 6 + uint64_t{slot} * size;
     // Every block of the chain lay inside the file when it was opened; a
     // file cut since then fails here rather than reading as zeros.
-    Status s = db_file_->ReadAt(off, size_t{n} * size, out);
+    s = db_file_->ReadAt(off, size_t{n} * size, out);
     if (!s.ok()) return s;
     out += size_t{n} * size;
     left -= n;

@@ -52,7 +52,6 @@ class TableImpl : public Table {
   FileSystem* file_system() const { return fs_; }
   const std::string& path() const { return path_; }
   const TableHeader& header() const { return header_; }
-  const BlockDirectory& directory() const { return directory_; }
   File* db_file() const { return db_file_.get(); }
   uint64_t db_size() const { return db_size_; }
   // The .MB, or nullptr with the reason in mb_status().
@@ -113,7 +112,8 @@ class TableImpl : public Table {
   TableHeader header_;
   std::vector<Field> fields_;
   std::vector<std::string> folded_names_;  // for FieldIndex
-  BlockDirectory directory_;
+  // Mutable: a read may check a block of an assumed chain, or walk it.
+  mutable BlockDirectory directory_;
   const CodePage* code_page_ = nullptr;
   TableInfo info_;
 };

@@ -154,9 +154,11 @@ Status TableImpl::UpdateRecord(uint64_t index, const std::vector<FieldUpdate>& u
   // 2. The record, synced.
   size_t entry;
   uint32_t slot;
-  directory_.Locate(index, &entry, &slot);
-  const uint64_t at = header_.block_offset(directory_.entries()[entry].block) + 6 +
-                      uint64_t{slot} * header_.record_size;
+  BlockEntry located;
+  s = directory_.Locate(index, &entry, &slot);
+  if (s.ok()) s = directory_.Entry(entry, &located);
+  if (!s.ok()) return Annotate(s, BaseName(path_) + ": ");
+  const uint64_t at = header_.block_offset(located.block) + 6 + uint64_t{slot} * header_.record_size;
   s = db_file_->WriteAt(at, updated);
   if (s.ok()) s = db_file_->Sync();
   if (!s.ok()) {
@@ -200,7 +202,10 @@ Status TableImpl::DeleteRecord(uint64_t index) {
   if (!s.ok()) return s;
   if (index >= record_count())
     return Status::InvalidArgument("Record " + std::to_string(index + 1) + " does not exist");
-  s = VerifyBlockLists(*db_file_, db_size_, header_, directory_.entries());
+  // Relinking blocks needs the chain as it is, walked.
+  const std::vector<BlockEntry>* walked = nullptr;
+  s = directory_.Walked(&walked);
+  if (s.ok()) s = VerifyBlockLists(*db_file_, db_size_, header_, *walked);
   if (!s.ok()) return Annotate(s, BaseName(path_) + ": ");
   IndexSet idx;
   s = LoadIndexes(fs_, path_, header_, fields_, &idx);
@@ -208,10 +213,11 @@ Status TableImpl::DeleteRecord(uint64_t index) {
 
   const uint32_t rs = header_.record_size;
   const uint32_t key_size = KeySize(fields_, header_.key_fields);
-  std::vector<BlockEntry> chain = directory_.entries();
+  std::vector<BlockEntry> chain = *walked;
   size_t e;
   uint32_t slot;
-  directory_.Locate(index, &e, &slot);
+  s = directory_.Locate(index, &e, &slot);
+  if (!s.ok()) return s;
   std::map<uint32_t, std::string> rewritten;  // block -> new bytes
   std::string block;
   s = ReadBlock(*db_file_, db_size_, header_, chain[e].block, &block);
@@ -323,7 +329,9 @@ Status TableImpl::AppendRecord(const std::vector<FieldUpdate>& values) {
   std::unique_ptr<FileLock> write_lock;
   Status s = BeginRecordCountChange(&write_lock);
   if (!s.ok()) return s;
-  s = VerifyBlockLists(*db_file_, db_size_, header_, directory_.entries());
+  const std::vector<BlockEntry>* walked = nullptr;
+  s = directory_.Walked(&walked);
+  if (s.ok()) s = VerifyBlockLists(*db_file_, db_size_, header_, *walked);
   if (!s.ok()) return Annotate(s, BaseName(path_) + ": ");
   const uint32_t rs = header_.record_size;
   const uint32_t key_size = KeySize(fields_, header_.key_fields);
@@ -406,7 +414,7 @@ Status TableImpl::AppendRecord(const std::vector<FieldUpdate>& values) {
 
   // The record goes to the tail block, or to a new block at the tail.
   WriteBatch batch(fs_, path_);
-  std::vector<BlockEntry> chain = directory_.entries();
+  std::vector<BlockEntry> chain = *walked;
   const uint32_t cap = (header_.block_size() - 6) / rs;
   uint64_t new_size = db_size_;
   uint32_t target;

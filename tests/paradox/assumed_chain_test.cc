@@ -1,0 +1,272 @@
+// Large packed tables are opened without walking their block chain: the
+// chain is assumed to follow the file and each block is checked when first
+// used. Reads must come out as the walk would give them, a chain that is
+// not in file order must be walked after all, and damage found late must be
+// reported the way opening reports it on a walked table.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "paradox/block_directory.h"
+#include "paradox/coding.h"
+#include "paradox/table_impl.h"
+#include "tests/support/samples.h"
+#include "tests/support/synthetic_table.h"
+#include "tests/support/wrapping_fs.h"
+
+namespace {
+
+using Code = paradox::Status::Code;
+
+// 16-byte records: 127 to a 2 KiB block.
+constexpr uint32_t kPerBlock = 127;
+constexpr uint32_t kBlocks = paradox::BlockDirectory::kWalkedBlocks + 6;
+constexpr uint64_t kRecords = uint64_t{kPerBlock} * (kBlocks - 1) + 5;
+
+testing_support::SyntheticTable Layout(std::vector<uint16_t> chain = {}) {
+  testing_support::SyntheticTable layout;
+  layout.fields = {{"N", 0x04, 4}, {"Pad", 0x01, 12}};
+  layout.record_count = kRecords;
+  layout.chain = std::move(chain);
+  layout.fill = [](uint64_t i, char* r) { testing_support::PutRecordInteger(r, 4, static_cast<int64_t>(i)); };
+  return layout;
+}
+
+size_t BlockAt(uint32_t b) { return 0x800 + size_t{b - 1} * 2048; }
+
+// The file-order chain with `moved` taken out and put back in before `before`.
+std::vector<uint16_t> Moved(uint16_t moved, uint16_t before) {
+  std::vector<uint16_t> chain;
+  for (uint16_t b = 1; b <= kBlocks; ++b) {
+    if (b == before) chain.push_back(moved);
+    if (b != moved) chain.push_back(b);
+  }
+  return chain;
+}
+
+// Counts the reads of the .DB.
+class CountingFile : public paradox::File {
+ public:
+  CountingFile(std::unique_ptr<paradox::File> f, int* reads, uint64_t* bytes)
+      : f_(std::move(f)), reads_(reads), bytes_(bytes) {}
+  paradox::Status Size(uint64_t* size) const override { return f_->Size(size); }
+  paradox::Status ReadAt(uint64_t offset, size_t n, char* out) const override {
+    ++*reads_;
+    *bytes_ += n;
+    return f_->ReadAt(offset, n, out);
+  }
+  paradox::Status WriteAt(uint64_t offset, std::string_view data) override { return f_->WriteAt(offset, data); }
+  paradox::Status Truncate(uint64_t size) override { return f_->Truncate(size); }
+  paradox::Status Sync() override { return f_->Sync(); }
+
+ private:
+  std::unique_ptr<paradox::File> f_;
+  int* reads_;
+  uint64_t* bytes_;
+};
+
+class CountingFileSystem : public testing_support::WrappingFileSystem {
+ public:
+  int reads = 0;
+  uint64_t bytes = 0;
+
+ protected:
+  std::unique_ptr<paradox::File> Wrap(std::unique_ptr<paradox::File> f) override {
+    return std::make_unique<CountingFile>(std::move(f), &reads, &bytes);
+  }
+};
+
+struct Opened {
+  testing_support::TempDir dir;
+  CountingFileSystem fs;
+  std::unique_ptr<paradox::TableImpl> table;
+  paradox::Status status;
+};
+
+std::unique_ptr<Opened> OpenBytes(const std::string& db, bool writable = false) {
+  auto o = std::make_unique<Opened>();
+  testing_support::WriteFileBytes(o->dir.File("t.db"), db);
+  paradox::OpenOptions options;
+  options.writable = writable;
+  o->status = paradox::TableImpl::Open(&o->fs, o->dir.File("t.db"), options, &o->table);
+  return o;
+}
+
+// Record `index` as its number, or the read's error.
+paradox::Status NumberAt(const paradox::Table& t, uint64_t index, int64_t* number) {
+  std::string record;
+  paradox::Status s = t.ReadRecord(index, &record);
+  if (!s.ok()) return s;
+  paradox::Value v;
+  s = t.DecodeValue(record, 0, &v);
+  *number = v.integer;
+  return s;
+}
+
+TEST(AssumedChainTest, PackedTableOpensWithoutWalkingAndReadsAsWalked) {
+  auto o = OpenBytes(Layout().Build());
+  ASSERT_TRUE(o->status.ok()) << o->status.message();
+  // The header and the two ends of the chain, not one read per block.
+  EXPECT_LT(o->fs.reads, 8);
+  EXPECT_LT(o->fs.bytes, 3 * 2048u);
+  ASSERT_EQ(o->table->record_count(), kRecords);
+
+  // Random access first: one block check and the record.
+  const int before = o->fs.reads;
+  int64_t n = -1;
+  ASSERT_TRUE(NumberAt(*o->table, kPerBlock * 40 + 3, &n).ok());
+  EXPECT_EQ(n, kPerBlock * 40 + 3);
+  EXPECT_LE(o->fs.reads - before, 2);
+
+  for (uint64_t i = kRecords; i-- > 0;) {
+    ASSERT_TRUE(NumberAt(*o->table, i, &n).ok()) << i;
+    ASSERT_EQ(n, static_cast<int64_t>(i));
+  }
+  std::string all;
+  ASSERT_TRUE(o->table->ReadRecords(0, kRecords, &all).ok());
+  for (uint64_t i = 0; i < kRecords; i += 97) {
+    paradox::Value v;
+    ASSERT_TRUE(o->table->DecodeValue(all.substr(i * 16, 16), 0, &v).ok());
+    ASSERT_EQ(v.integer, static_cast<int64_t>(i));
+  }
+  std::string record;
+  EXPECT_EQ(o->table->ReadRecord(kRecords, &record).code(), Code::kInvalidArgument);
+}
+
+// Chains the header cannot tell from a packed one: the first block checked
+// that disagrees makes the table walk its chain, and every read, before and
+// after, gives the record the walk puts there.
+struct OrderCase {
+  const char* name;
+  std::vector<uint16_t> chain;
+  bool backwards;  // read from the last record to the first
+};
+
+class OutOfOrderChainTest : public testing::TestWithParam<OrderCase> {};
+
+TEST_P(OutOfOrderChainTest, ReadsInChainOrder) {
+  const OrderCase& c = GetParam();
+  auto o = OpenBytes(Layout(c.chain).Build());
+  ASSERT_TRUE(o->status.ok()) << o->status.message();
+  ASSERT_EQ(o->table->record_count(), kRecords);
+  int64_t n = -1;
+  for (uint64_t k = 0; k < kRecords; ++k) {
+    const uint64_t i = c.backwards ? kRecords - 1 - k : k;
+    ASSERT_TRUE(NumberAt(*o->table, i, &n).ok()) << i;
+    ASSERT_EQ(n, static_cast<int64_t>(i));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Synthetic, OutOfOrderChainTest,
+    testing::Values(OrderCase{"SwappedPair", Moved(31, 30), false},
+                    OrderCase{"SwappedPairBackwards", Moved(31, 30), true},
+                    // An emptied block freed and then reused for appends.
+                    OrderCase{"ReusedBlock", Moved(3, kBlocks - 1), false},
+                    OrderCase{"ReusedBlockBackwards", Moved(3, kBlocks - 1), true}),
+    [](const testing::TestParamInfo<OrderCase>& i) { return i.param.name; });
+
+// Damage in a block that opening did not look at: reads before it work, the
+// first read that needs it fails with the walk's error, and so does every
+// read after that.
+struct LateDamage {
+  const char* name;
+  std::function<void(std::string& db)> damage;
+  std::string message;
+};
+
+std::ostream& operator<<(std::ostream& os, const LateDamage& d) { return os << d.name; }
+
+const LateDamage kLateDamages[] = {
+    {"Cycle", [](std::string& db) { paradox::PutU16LE(&db[BlockAt(40)], 20); },
+     "t.db: The block chain loops back to block 20"},
+    {"NextPastTheEnd", [](std::string& db) { paradox::PutU16LE(&db[BlockAt(40)], 900); },
+     "t.db: Block 900 of the chain lies past the end of the file"},
+    {"TooManyRecords",
+     [](std::string& db) { paradox::PutS16LE(&db[BlockAt(40) + 4], 200 * 16); },
+     "t.db: Block 40 claims 201 records, more than the 127 that fit"},
+    {"OffsetNotAMultiple", [](std::string& db) { paradox::PutS16LE(&db[BlockAt(40) + 4], 100); },
+     "t.db: Block 40 has a record offset that is not a multiple of the record size"},
+    {"ChainEndsEarly", [](std::string& db) { paradox::PutU16LE(&db[BlockAt(40)], 0); },
+     "t.db: The block chain holds 5080 records, the header counts " +
+         std::to_string(kRecords)},
+    {"BlockHalfFull", [](std::string& db) { paradox::PutS16LE(&db[BlockAt(40) + 4], 60 * 16); },
+     "t.db: The block chain holds " + std::to_string(kRecords - 66) + " records"},
+};
+
+class LateDamageTest : public testing::TestWithParam<LateDamage> {};
+
+TEST_P(LateDamageTest, ReadPastItFailsAsTheWalkWould) {
+  const LateDamage& d = GetParam();
+  std::string db = Layout().Build();
+  d.damage(db);
+  auto o = OpenBytes(db);
+  ASSERT_TRUE(o->status.ok()) << o->status.message();
+  int64_t n = -1;
+  ASSERT_TRUE(NumberAt(*o->table, 10 * kPerBlock, &n).ok());
+  EXPECT_EQ(n, 10 * kPerBlock);
+  for (uint64_t i : {uint64_t{39} * kPerBlock + 1, uint64_t{0}, kRecords - 1}) {
+    paradox::Status s = NumberAt(*o->table, i, &n);
+    EXPECT_EQ(s.code(), Code::kCorruption) << i;
+    EXPECT_NE(s.message().find(d.message), std::string::npos) << s.message();
+  }
+  std::string all;
+  EXPECT_EQ(o->table->ReadRecords(0, kRecords, &all).code(), Code::kCorruption);
+  EXPECT_EQ(o->table->record_count(), kRecords);
+}
+
+TEST_P(LateDamageTest, ChangesAreRefused) {
+  const LateDamage& d = GetParam();
+  std::string db = Layout().Build();
+  d.damage(db);
+  const std::vector<std::function<paradox::Status(paradox::Table&)>> changes = {
+      // A record of the damaged block: checking it makes the table walk.
+      [](paradox::Table& t) {
+        return t.UpdateRecord(uint64_t{39} * kPerBlock + 1, {{1, std::string(12, 'x')}});
+      },
+      [](paradox::Table& t) { return t.DeleteRecord(0); },
+      [](paradox::Table& t) { return t.AppendRecord({}); },
+  };
+  for (const auto& change : changes) {
+    auto o = OpenBytes(db, true);
+    ASSERT_TRUE(o->status.ok()) << o->status.message();
+    ASSERT_TRUE(o->table->writable());
+    paradox::Status s = change(*o->table);
+    EXPECT_EQ(s.code(), Code::kCorruption);
+    EXPECT_NE(s.message().find(d.message), std::string::npos) << s.message();
+    EXPECT_EQ(testing_support::ReadFileBytes(o->dir.File("t.db")), db);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Synthetic, LateDamageTest, testing::ValuesIn(kLateDamages),
+                         [](const testing::TestParamInfo<LateDamage>& i) { return i.param.name; });
+
+// Changes to a table opened on an assumed chain: an update stays on the
+// assumption, a delete and an append walk first; all land on the right records.
+TEST(AssumedChainTest, ChangesLandOnTheRightRecords) {
+  for (const std::vector<uint16_t>& chain : {std::vector<uint16_t>{}, Moved(31, 30)}) {
+    auto o = OpenBytes(Layout(chain).Build(), true);
+    ASSERT_TRUE(o->status.ok()) << o->status.message();
+    const uint64_t target = uint64_t{30} * kPerBlock + 7;  // in block 31's part of the chain
+    ASSERT_TRUE(o->table->UpdateRecord(target, {{1, std::string(12, 'u')}}).ok());
+    ASSERT_TRUE(o->table->DeleteRecord(5).ok());
+    std::string added(4, '\0');
+    testing_support::PutRecordInteger(added.data(), 4, 999999);
+    ASSERT_TRUE(o->table->AppendRecord({{0, added}}).ok());
+
+    std::unique_ptr<paradox::TableImpl> t;
+    ASSERT_TRUE(paradox::TableImpl::Open(&o->fs, o->dir.File("t.db"), {}, &t).ok());
+    ASSERT_EQ(t->record_count(), kRecords);
+    for (uint64_t i = 0; i < kRecords; ++i) {
+      std::string record;
+      ASSERT_TRUE(t->ReadRecord(i, &record).ok()) << i;
+      paradox::Value v;
+      ASSERT_TRUE(t->DecodeValue(record, 0, &v).ok());
+      const int64_t expected = i + 1 == kRecords ? 999999 : static_cast<int64_t>(i < 5 ? i : i + 1);
+      ASSERT_EQ(v.integer, expected) << i;
+      EXPECT_EQ(record.substr(4, 1) == "u", static_cast<int64_t>(target) == expected) << i;
+    }
+  }
+}
+
+}  // namespace
