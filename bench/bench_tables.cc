@@ -3,14 +3,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
-#include <utility>
 #include <vector>
 
-#include "paradox/file.h"
+#include "paradox/coding.h"
+#include "paradox/graphic_header.h"
 #include "paradox/table.h"
 #include "paradox/table_impl.h"
+#include "tests/support/wrapping_fs.h"
 
 namespace bench {
 
@@ -26,10 +28,10 @@ fs::path CacheDir() {
          ".cache" / "lorvane-bench";
 }
 
-// The real files with flushes left out: a cache table that a crash cuts
-// short is never marked complete and is built again.
 namespace {
 
+// The real files with flushes left out: a cache table that a crash cuts
+// short is never marked complete and is built again.
 class NoSyncFile : public paradox::File {
  public:
   explicit NoSyncFile(std::unique_ptr<paradox::File> f) : f_(std::move(f)) {}
@@ -45,90 +47,155 @@ class NoSyncFile : public paradox::File {
   std::unique_ptr<paradox::File> f_;
 };
 
-class NoSyncFileSystem : public paradox::FileSystem {
+class NoSyncFileSystem : public testing_support::WrappingFileSystem {
  public:
-  paradox::Status Open(const std::string& path, paradox::OpenMode mode,
-                       std::unique_ptr<paradox::File>* file) override {
-    std::unique_ptr<paradox::File> f;
-    paradox::Status s = base_->Open(path, mode, &f);
-    if (s.ok()) *file = std::make_unique<NoSyncFile>(std::move(f));
-    return s;
-  }
-  bool Exists(const std::string& path) override { return base_->Exists(path); }
-  bool CanWrite(const std::string& path) override { return base_->CanWrite(path); }
-  paradox::Status Lock(const std::string& path, paradox::LockKind kind,
-                       std::unique_ptr<paradox::FileLock>* lock) override {
-    return base_->Lock(path, kind, lock);
-  }
-  std::string FindSibling(const std::string& db_path, std::string_view ext) override {
-    return base_->FindSibling(db_path, ext);
-  }
-  paradox::Status Remove(const std::string& path) override { return base_->Remove(path); }
-  paradox::Status Rename(const std::string& from, const std::string& to) override {
-    return base_->Rename(from, to);
-  }
   paradox::Status SyncDir(const std::string&) override { return paradox::Status::OK(); }
 
- private:
-  paradox::FileSystem* base_ = paradox::FileSystem::Default();
+ protected:
+  std::unique_ptr<paradox::File> Wrap(std::unique_ptr<paradox::File> f) override {
+    return std::make_unique<NoSyncFile>(std::move(f));
+  }
 };
 
-// Id, Name and a memo per record, appended through the engine. Memos of 20
-// to 250 bytes go to the .MB; past kMbValues records only one record in 16
-// (in a million; fewer in larger tables) has such a memo and the others one
-// that fits the field's leader.
+// The values of record `i` (0-based) of an `n`-record table.
+using Fill = std::function<void(int64_t i, int64_t n, std::vector<paradox::FieldUpdate>* values)>;
 
-std::string BuildTable(const fs::path& dir, int64_t n) {
+// Appends in batches of many records: one journaled change each.
+std::string Build(const fs::path& dir, int64_t n, const paradox::TableSpec& spec,
+                  uint64_t bytes_needed, const Fill& fill) {
   fs::remove_all(dir);
   fs::create_directories(dir);
+  std::error_code ec;
+  const fs::space_info space = fs::space(dir, ec);
+  if (!ec && space.available < bytes_needed + (bytes_needed >> 3)) {
+    std::fprintf(stderr, "%s: %llu MB free, the table needs about %llu MB\n", dir.c_str(),
+                 static_cast<unsigned long long>(space.available >> 20),
+                 static_cast<unsigned long long>(bytes_needed >> 20));
+    return "";
+  }
   const std::string path = (dir / "BENCH.DB").string();
-  paradox::TableSpec spec;
-  spec.block_size = n > 1500000 ? 32768 : 2048;
-  spec.fields = {{"Id", paradox::FieldType::kLong, 0},
-                 {"Name", paradox::FieldType::kAlpha, 24},
-                 {"Notes", paradox::FieldType::kMemo, 20}};
   if (!paradox::CreateTable(path, spec).ok()) return "";
   NoSyncFileSystem no_sync;
   std::unique_ptr<paradox::TableImpl> t;
   paradox::OpenOptions options;
   options.writable = true;
   if (!paradox::TableImpl::Open(&no_sync, path, options, &t).ok()) return "";
-  std::string id(4, '\0'), name, memo;
-  const int64_t mb_every = n <= 1000000 ? 16 : (n + kMbValues - 1) / kMbValues;
-  for (int64_t i = 0; i < n; ++i) {
-    const uint32_t v = static_cast<uint32_t>(i + 1) | 0x80000000u;  // stored big-endian, top bit set
-    for (int k = 0; k < 4; ++k) id[k] = static_cast<char>(v >> (24 - 8 * k));
-    name = "Customer \"" + std::to_string(i) + "\"";
-    name.resize(24, '\0');
-    memo = "Note " + std::to_string(i) + ": ";
-    const bool in_mb = n <= kMbValues || i % mb_every == 0;
-    const size_t length = in_mb ? 20 + static_cast<size_t>(i * 7919 % 231) : 1 + static_cast<size_t>(i % 10);
-    while (memo.size() < length) memo += "called back\tabout the order\r\n";
-    memo.resize(length);
-    paradox::Status s = t->AppendRecord({{0, id}, {1, name}, {2, memo}});
+  constexpr int64_t kBatch = 50000;
+  std::vector<std::vector<paradox::FieldUpdate>> batch;
+  for (int64_t first = 0; first < n; first += kBatch) {
+    const int64_t count = std::min(kBatch, n - first);
+    batch.resize(static_cast<size_t>(count));
+    for (int64_t k = 0; k < count; ++k) {
+      batch[k].clear();
+      fill(first + k, n, &batch[k]);
+    }
+    paradox::Status s = t->AppendRecords(batch);
     if (!s.ok()) {
-      std::fprintf(stderr, "record %lld: %s\n", static_cast<long long>(i + 1), s.message().c_str());
+      std::fprintf(stderr, "records %lld+: %s\n", static_cast<long long>(first + 1), s.message().c_str());
       return "";
     }
   }
   return path;
 }
 
-}  // namespace
-
-std::string BenchTable(int64_t n) {
-  static std::map<int64_t, std::string> known;
-  auto it = known.find(n);
+// The cached table `name`, built when missing.
+std::string Cached(const std::string& name, const std::function<std::string(const fs::path&)>& build) {
+  static std::map<std::string, std::string> known;
+  auto it = known.find(name);
   if (it != known.end()) return it->second;
-  const fs::path dir = CacheDir() / ("dump-" + std::to_string(n));
+  const fs::path dir = CacheDir() / name;
   const fs::path done = dir / "complete";
   std::string path = (dir / "BENCH.DB").string();
   if (!fs::exists(done)) {
-    path = BuildTable(dir, n);
+    std::fprintf(stderr, "building %s in %s\n", name.c_str(), dir.c_str());
+    path = build(dir);
     if (!path.empty()) std::ofstream(done) << "built through the engine\n";
   }
-  known[n] = path;
+  known[name] = path;
   return path;
+}
+
+std::string LongField(int64_t i) {
+  std::string id(4, '\0');
+  paradox::PutRecordInt(id.data(), 4, i + 1);
+  return id;
+}
+
+std::string AlphaField(const std::string& text, size_t width) {
+  std::string a = text;
+  a.resize(width, '\0');
+  return a;
+}
+
+std::string Memo(int64_t i, size_t length) {
+  std::string memo = "Note " + std::to_string(i) + ": ";
+  while (memo.size() < length) memo += "called back\tabout the order\r\n";
+  memo.resize(length);
+  return memo;
+}
+
+// A 24-bit bitmap of w x h pixels, shaded by `seed`, with the graphic
+// field's 8-byte header in front.
+std::string Picture(int64_t seed, int w, int h) {
+  const uint32_t row = (static_cast<uint32_t>(w) * 3 + 3) & ~3u;
+  std::string b(54 + row * h, '\0');
+  b[0] = 'B';
+  b[1] = 'M';
+  paradox::PutU32LE(b.data() + 2, static_cast<uint32_t>(b.size()));
+  paradox::PutU32LE(b.data() + 10, 54);
+  paradox::PutU32LE(b.data() + 14, 40);
+  paradox::PutU32LE(b.data() + 18, w);
+  paradox::PutU32LE(b.data() + 22, h);
+  paradox::PutU16LE(b.data() + 26, 1);
+  paradox::PutU16LE(b.data() + 28, 24);
+  paradox::PutU32LE(b.data() + 34, row * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c)
+        b[54 + y * row + x * 3 + c] = static_cast<char>((x * 8 + y * 4 + c * 85 + seed) & 0xFF);
+  return paradox::WithGraphicHeader(b, paradox::kGraphicTypeBitmap);
+}
+
+}  // namespace
+
+std::string BenchTable(int64_t n) {
+  return Cached("dump-" + std::to_string(n), [n](const fs::path& dir) {
+    paradox::TableSpec spec;
+    spec.block_size = n > 1500000 ? 32768 : 2048;
+    spec.fields = {{"Id", paradox::FieldType::kLong, 0},
+                   {"Name", paradox::FieldType::kAlpha, 24},
+                   {"Notes", paradox::FieldType::kMemo, 20}};
+    // Memos of 20 to 250 bytes go to the .MB; past kMbValues records only
+    // one record in 16 (in a million; fewer in larger tables) has such a
+    // memo and the others one that fits the field's leader.
+    const int64_t mb_every = n <= 1000000 ? 16 : (n + kMbValues - 1) / kMbValues;
+    return Build(dir, n, spec, static_cast<uint64_t>(n) * 300, [mb_every](int64_t i, int64_t n, auto* v) {
+      const bool in_mb = n <= kMbValues || i % mb_every == 0;
+      const size_t length = in_mb ? 20 + static_cast<size_t>(i * 7919 % 231) : 1 + static_cast<size_t>(i % 10);
+      *v = {{0, LongField(i)}, {1, AlphaField("Customer \"" + std::to_string(i) + "\"", 24)}, {2, Memo(i, length)}};
+    });
+  });
+}
+
+std::string ScaleTable(int64_t n) {
+  return Cached("scale-" + std::to_string(n), [n](const fs::path& dir) {
+    paradox::TableSpec spec;
+    spec.block_size = 16384;
+    spec.fields = {{"Id", paradox::FieldType::kLong, 0},
+                   {"Name", paradox::FieldType::kAlpha, 16},
+                   {"Notes", paradox::FieldType::kMemo, 20},
+                   {"Picture", paradox::FieldType::kGraphic, 10}};
+    const int64_t memo_every = std::max<int64_t>(1, n / 10000);
+    const int64_t picture_every = std::max<int64_t>(5, n / 2000);
+    return Build(dir, n, spec, static_cast<uint64_t>(n) * 60 + (uint64_t{64} << 20),
+                 [memo_every, picture_every](int64_t i, int64_t, auto* v) {
+                   const size_t length = i % memo_every == 0 ? 20 + static_cast<size_t>(i * 7919 % 231)
+                                                             : 1 + static_cast<size_t>(i % 10);
+                   *v = {{0, LongField(i)}, {1, AlphaField("Customer " + std::to_string(i), 16)},
+                         {2, Memo(i, length)}};
+                   if (i % picture_every == 0) v->push_back({3, Picture(i, 16, 12)});
+                 });
+  });
 }
 
 }  // namespace bench

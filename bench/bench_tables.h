@@ -1,6 +1,7 @@
 // Tables for the benchmarks, made through the engine once and kept in a
 // cache folder between runs ($LORVANE_BENCH_CACHE, else
-// $XDG_CACHE_HOME/lorvane-bench, else ~/.cache/lorvane-bench).
+// $XDG_CACHE_HOME/lorvane-bench, else ~/.cache/lorvane-bench). A table whose
+// build did not finish is never marked complete and is built again.
 #pragma once
 
 #include <cstdint>
@@ -19,5 +20,12 @@ constexpr int64_t kMbValues = 60000;
 // built when missing; empty when it could not be built. Past 1.5 million
 // records the table has 32 KB blocks (2 KB blocks stop near 1.77 million).
 std::string BenchTable(int64_t n);
+
+// Id, Name, a memo and a graphic per record, in 16 KiB blocks at every size.
+// Memos fit their field's leader but for about 10,000 spread over the table
+// that go to the .MB, and about 2,000 records have a small bitmap, so that
+// some 12,000 of the .MB's 65,535 stores are used and the rest stay for the
+// benchmarks that change values. Empty when it could not be built.
+std::string ScaleTable(int64_t n);
 
 }  // namespace bench

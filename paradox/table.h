@@ -97,6 +97,9 @@ class Table {
   virtual Status DeleteRecord(uint64_t index) = 0;
   // Adds a record whose unlisted fields are empty (NULL).
   virtual Status AppendRecord(const std::vector<FieldUpdate>& values) = 0;
+  // Adds the records in order as one change, as AppendRecord would one by
+  // one: for loading many records (one journal and one sync, not one each).
+  virtual Status AppendRecords(const std::vector<std::vector<FieldUpdate>>& records) = 0;
 };
 
 // --- Creating tables (tests, benchmarks, demo tables) ---

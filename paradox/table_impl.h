@@ -47,6 +47,7 @@ class TableImpl : public Table {
   Status UpdateRecord(uint64_t index, const std::vector<FieldUpdate>& updates) override;
   Status DeleteRecord(uint64_t index) override;
   Status AppendRecord(const std::vector<FieldUpdate>& values) override;
+  Status AppendRecords(const std::vector<std::vector<FieldUpdate>>& records) override;
 
   // --- for the write path and tools ---
   FileSystem* file_system() const { return fs_; }

@@ -326,6 +326,10 @@ Status TableImpl::DeleteRecord(uint64_t index) {
 // ---------------------------------------------------------------------------
 
 Status TableImpl::AppendRecord(const std::vector<FieldUpdate>& values) {
+  return AppendRecords({values});
+}
+
+Status TableImpl::AppendRecords(const std::vector<std::vector<FieldUpdate>>& records) {
   std::unique_ptr<FileLock> write_lock;
   Status s = BeginRecordCountChange(&write_lock);
   if (!s.ok()) return s;
@@ -333,78 +337,79 @@ Status TableImpl::AppendRecord(const std::vector<FieldUpdate>& values) {
   s = directory_.Walked(&walked);
   if (s.ok()) s = VerifyBlockLists(*db_file_, db_size_, header_, *walked);
   if (!s.ok()) return Annotate(s, BaseName(path_) + ": ");
+  if (records.empty()) return Status::OK();
   const uint32_t rs = header_.record_size;
   const uint32_t key_size = KeySize(fields_, header_.key_fields);
-  std::string rec(rs, '\0');
-  std::vector<std::pair<int, const std::string*>> blobs;
-  for (const FieldUpdate& u : values) {
-    if (u.field < 0 || u.field >= static_cast<int>(fields_.size()))
-      return Status::InvalidArgument("Field " + std::to_string(u.field) + " does not exist");
-    const Field& f = fields_[u.field];
-    if (f.is_blob()) {
-      blobs.push_back({u.field, &u.bytes});
-    } else if (u.bytes.size() != f.width) {
-      return Status::InvalidArgument("Value of field " + f.name + " must be " +
-                                     std::to_string(f.width) + " bytes");
-    } else {
-      rec.replace(f.offset, f.width, u.bytes);
-    }
-  }
   TableHeader nh = header_;
-  for (const Field& f : fields_) {
-    if (f.type != FieldType::kAutoInc) continue;
-    if (AllZero(rec.data() + f.offset, 4)) {
-      if (nh.auto_inc >= 0x7FFFFFFF) return Status::NotSupported("Autoincrement values are exhausted");
-      PutRecordInt(rec.data() + f.offset, 4, int64_t{nh.auto_inc} + 1);
-      ++nh.auto_inc;
-    } else {
-      int64_t v = GetRecordInt(rec.data() + f.offset, 4);
-      if (v > static_cast<int64_t>(nh.auto_inc)) nh.auto_inc = static_cast<uint32_t>(v);
-    }
-  }
-  if (header_.keyed() && record_count() > 0) {
+  std::vector<std::string> recs;
+  recs.reserve(records.size());
+  std::vector<std::vector<std::pair<int, const std::string*>>> blobs(records.size());
+  // Keys must follow the table's last one and each other.
+  std::string last;
+  if (header_.keyed() && (record_count() > 0 || records.size() > 1)) {
     for (uint16_t i = 0; i < header_.key_fields; ++i)
       if (!SortsBytewise(fields_[i].type, AsciiDriver(header_)))
         return Status::NotSupported("Adding a record to a table keyed on " + fields_[i].name +
                                     " needs its sort order, which is not supported");
-    std::string last;
-    s = ReadRecord(record_count() - 1, &last);
-    if (!s.ok()) return s;
-    int c = rec.compare(0, key_size, last, 0, key_size);
-    if (c == 0) return Status::InvalidArgument("Key violation: the key exists already");
-    if (c < 0)
-      return Status::NotSupported("A record can only be added after the last key of the table");
+    if (record_count() > 0) {
+      s = ReadRecord(record_count() - 1, &last);
+      if (!s.ok()) return s;
+    }
+  }
+  for (size_t r = 0; r < records.size(); ++r) {
+    std::string rec(rs, '\0');
+    for (const FieldUpdate& u : records[r]) {
+      if (u.field < 0 || u.field >= static_cast<int>(fields_.size()))
+        return Status::InvalidArgument("Field " + std::to_string(u.field) + " does not exist");
+      const Field& f = fields_[u.field];
+      if (f.is_blob()) {
+        blobs[r].push_back({u.field, &u.bytes});
+      } else if (u.bytes.size() != f.width) {
+        return Status::InvalidArgument("Value of field " + f.name + " must be " +
+                                       std::to_string(f.width) + " bytes");
+      } else {
+        rec.replace(f.offset, f.width, u.bytes);
+      }
+    }
+    for (const Field& f : fields_) {
+      if (f.type != FieldType::kAutoInc) continue;
+      if (AllZero(rec.data() + f.offset, 4)) {
+        if (nh.auto_inc >= 0x7FFFFFFF) return Status::NotSupported("Autoincrement values are exhausted");
+        PutRecordInt(rec.data() + f.offset, 4, int64_t{nh.auto_inc} + 1);
+        ++nh.auto_inc;
+      } else {
+        int64_t v = GetRecordInt(rec.data() + f.offset, 4);
+        if (v > static_cast<int64_t>(nh.auto_inc)) nh.auto_inc = static_cast<uint32_t>(v);
+      }
+    }
+    if (header_.keyed() && !last.empty()) {
+      int c = rec.compare(0, key_size, last, 0, key_size);
+      if (c == 0) return Status::InvalidArgument("Key violation: the key exists already");
+      if (c < 0)
+        return Status::NotSupported("A record can only be added after the last key of the table");
+    }
+    if (header_.keyed()) last = rec;
+    recs.push_back(std::move(rec));
   }
   IndexSet idx;
   s = LoadIndexes(fs_, path_, header_, fields_, &idx);
   if (!s.ok()) return s;
-  std::vector<size_t> positions;
   for (Secondary& sec : idx.secondary) {
-    std::string entry;
-    for (int f : sec.db_fields) entry += rec.substr(fields_[f].offset, fields_[f].width);
-    entry += rec.substr(0, key_size) + std::string(2, '\0');
-    size_t pos = 0;
-    if (!sec.records.empty()) {
-      bool ascii = sec.xh.sort_order_name == "ascii";
-      for (size_t i = 0; i + 1 < sec.xh.field_descriptors.size(); ++i)
-        if (!SortsBytewise(static_cast<FieldType>(sec.xh.field_descriptors[i].type), ascii))
-          return Status::NotSupported("Secondary index " + BaseName(sec.x_path) +
-                                      " needs its sort order to add a record, which is not supported");
-      const size_t klen = sec.xh.record_size - 2;
-      pos = std::upper_bound(sec.records.begin(), sec.records.end(), entry,
-                             [&](const std::string& a, const std::string& b) {
-                               return a.compare(0, klen, b, 0, klen) < 0;
-                             }) - sec.records.begin();
-    }
-    sec.records.insert(sec.records.begin() + pos, entry);
-    positions.push_back(pos);
+    if (sec.records.empty() && records.size() == 1) continue;
+    bool ascii = sec.xh.sort_order_name == "ascii";
+    for (size_t i = 0; i + 1 < sec.xh.field_descriptors.size(); ++i)
+      if (!SortsBytewise(static_cast<FieldType>(sec.xh.field_descriptors[i].type), ascii))
+        return Status::NotSupported("Secondary index " + BaseName(sec.x_path) +
+                                    " needs its sort order to add a record, which is not supported");
   }
 
   // New BLOB data first.
   bool mb_grew = false;
   std::unique_ptr<BlobStore> store;
-  s = PlaceBlobValues(blobs, &store, &rec, &mb_grew);
-  if (!s.ok()) return s;
+  for (size_t r = 0; r < recs.size(); ++r) {
+    s = PlaceBlobValues(blobs[r], &store, &recs[r], &mb_grew);
+    if (!s.ok()) return s;
+  }
   if (mb_grew) {
     s = store->Commit();
     if (!s.ok() && store->needs_reopen()) RefuseWrites(s);
@@ -412,69 +417,88 @@ Status TableImpl::AppendRecord(const std::vector<FieldUpdate>& values) {
     if (!s.ok()) return s;
   }
 
-  // The record goes to the tail block, or to a new block at the tail.
+  // The records go to the tail block, then to new blocks at the tail.
   WriteBatch batch(fs_, path_);
   std::vector<BlockEntry> chain = *walked;
   const uint32_t cap = (header_.block_size() - 6) / rs;
   uint64_t new_size = db_size_;
-  uint32_t target;
-  std::string block;
-  if (!chain.empty() && chain.back().count < cap) {
+  std::map<uint32_t, std::string> fresh;  // block -> its new bytes
+  std::vector<uint32_t> targets;
+  targets.reserve(recs.size());
+  for (const std::string& rec : recs) {
+    if (chain.empty() || chain.back().count >= cap) {
+      uint32_t target;
+      if (nh.first_free_block != 0) {
+        target = nh.first_free_block;
+        char next[2];
+        s = db_file_->ReadAt(header_.block_offset(target), 2, next);
+        if (!s.ok()) return s;
+        nh.first_free_block = GetU16LE(next);
+      } else {
+        if (nh.file_blocks >= 0xFFFF) return Status::NotSupported("The table file is full");
+        target = nh.file_blocks + 1u;
+        ++nh.file_blocks;
+        ++nh.max_blocks;
+        new_size = std::max<uint64_t>(new_size, header_.block_offset(target) + header_.block_size());
+      }
+      BlockEntry b;
+      b.block = static_cast<uint16_t>(target);
+      b.prev = chain.empty() ? 0 : chain.back().block;
+      b.add_data_size = static_cast<int16_t>(-static_cast<int32_t>(rs));
+      std::string block(header_.block_size(), '\0');
+      PutU16LE(block.data() + 2, b.prev);
+      if (chain.empty()) {
+        nh.first_block = b.block;
+      } else if (auto it = fresh.find(chain.back().block); it != fresh.end()) {
+        PutU16LE(it->second.data(), b.block);
+      } else {
+        char link[2];
+        PutU16LE(link, b.block);
+        batch.Write(db_file_.get(), path_, header_.block_offset(chain.back().block), std::string(link, 2));
+      }
+      if (!chain.empty()) chain.back().next = b.block;
+      nh.last_block = b.block;
+      ++nh.blocks_in_use;
+      chain.push_back(b);
+      fresh[target] = std::move(block);
+    }
     BlockEntry& tail = chain.back();
-    s = ReadBlock(*db_file_, db_size_, header_, tail.block, &block);
-    if (!s.ok()) return s;
-    block.replace(6 + size_t{tail.count} * rs, rs, rec);
+    auto it = fresh.find(tail.block);
+    if (it == fresh.end()) {
+      std::string block;
+      s = ReadBlock(*db_file_, db_size_, header_, tail.block, &block);
+      if (!s.ok()) return s;
+      it = fresh.emplace(tail.block, std::move(block)).first;
+    }
+    it->second.replace(6 + size_t{tail.count} * rs, rs, rec);
     tail.add_data_size = static_cast<int16_t>(tail.count * rs);
     ++tail.count;
-    PutS16LE(block.data() + 4, tail.add_data_size);
-    target = tail.block;
-  } else {
-    if (nh.first_free_block != 0) {
-      target = nh.first_free_block;
-      char next[2];
-      s = db_file_->ReadAt(header_.block_offset(target), 2, next);
-      if (!s.ok()) return s;
-      nh.first_free_block = GetU16LE(next);
-    } else {
-      if (nh.file_blocks >= 0xFFFF) return Status::NotSupported("The table file is full");
-      target = nh.file_blocks + 1u;
-      ++nh.file_blocks;
-      ++nh.max_blocks;
-      new_size = std::max<uint64_t>(new_size, header_.block_offset(target) + header_.block_size());
-    }
-    BlockEntry b;
-    b.block = static_cast<uint16_t>(target);
-    b.prev = chain.empty() ? 0 : chain.back().block;
-    b.count = 1;
-    b.add_data_size = 0;
-    block.assign(header_.block_size(), '\0');
-    PutU16LE(block.data() + 2, b.prev);
-    block.replace(6, rs, rec);
-    if (chain.empty()) {
-      nh.first_block = b.block;
-    } else {
-      char link[2];
-      PutU16LE(link, b.block);
-      batch.Write(db_file_.get(), path_, header_.block_offset(chain.back().block), std::string(link, 2));
-      chain.back().next = b.block;
-    }
-    nh.last_block = b.block;
-    ++nh.blocks_in_use;
-    chain.push_back(b);
+    PutS16LE(it->second.data() + 4, tail.add_data_size);
+    targets.push_back(tail.block);
   }
-  batch.Write(db_file_.get(), path_, header_.block_offset(target), block);
-  nh.num_records = header_.num_records + 1;
+  for (const auto& [b, bytes] : fresh) batch.Write(db_file_.get(), path_, header_.block_offset(b), bytes);
+  nh.num_records = header_.num_records + static_cast<uint32_t>(recs.size());
   std::string raw = header_.raw.substr(0, header_.header_size);
   char* h = raw.data();
   PutChainCounts(h, nh);
   PutU32LE(h + hdr::kAutoInc, nh.auto_inc);
   batch.Write(db_file_.get(), path_, 0, raw);
 
-  s = QueuePrimaryIndex(idx, *db_file_, header_, chain, key_size, {{target, block}}, &batch);
+  s = QueuePrimaryIndex(idx, *db_file_, header_, chain, key_size, fresh, &batch);
   if (!s.ok()) return s;
-  for (size_t i = 0; i < idx.secondary.size(); ++i) {
-    Secondary& sec = idx.secondary[i];
-    SetBlk(&sec.records[positions[i]], target);
+  for (Secondary& sec : idx.secondary) {
+    const size_t klen = sec.xh.record_size - 2;
+    for (size_t r = 0; r < recs.size(); ++r) {
+      std::string entry;
+      for (int f : sec.db_fields) entry += recs[r].substr(fields_[f].offset, fields_[f].width);
+      entry += recs[r].substr(0, key_size) + std::string(2, '\0');
+      SetBlk(&entry, targets[r]);
+      auto pos = std::upper_bound(sec.records.begin(), sec.records.end(), entry,
+                                  [&](const std::string& a, const std::string& b) {
+                                    return a.compare(0, klen, b, 0, klen) < 0;
+                                  });
+      sec.records.insert(pos, std::move(entry));
+    }
     s = QueueSecondary(&sec, &batch);
     if (!s.ok()) return Annotate(s, BaseName(sec.x_path) + ": ");
   }

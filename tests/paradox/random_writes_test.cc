@@ -129,20 +129,28 @@ TEST_P(RandomWrites, TableFollowsTheModel) {
     const uint32_t dice = Pick(0, 9);
     const size_t n = model.size();
     if (n == 0 || dice == 0) {
-      // Append after the last record (with the next key in a keyed table).
+      // Append after the last record (with the next key in a keyed table),
+      // now and then a few records in one change.
+      const int count = Pick(0, 2) == 0 ? static_cast<int>(Pick(2, 5)) : 1;
       std::vector<std::string> row = n ? model.back() : std::vector<std::string>(fields.size());
-      for (size_t f = 0; f < fields.size(); ++f) {
-        if (fields[f].is_blob()) row[f] = Value(fields[f]);
-        else if (n == 0) row[f].assign(fields[f].width, '\0');
+      std::vector<std::vector<std::string>> rows;
+      std::vector<std::vector<paradox::FieldUpdate>> records;
+      for (int k = 0; k < count; ++k) {
+        for (size_t f = 0; f < fields.size(); ++f) {
+          if (fields[f].is_blob()) row[f] = Value(fields[f]);
+          else if (n == 0 && k == 0) row[f].assign(fields[f].width, '\0');
+        }
+        NextKey(&row, info.key_fields);
+        rows.push_back(row);
+        records.emplace_back();
+        for (size_t f = 0; f < fields.size(); ++f) records.back().push_back({static_cast<int>(f), row[f]});
       }
-      NextKey(&row, info.key_fields);
-      std::vector<paradox::FieldUpdate> values;
-      for (size_t f = 0; f < fields.size(); ++f) values.push_back({static_cast<int>(f), row[f]});
       const auto before = FolderBytes(dir.path());
-      paradox::Status s = table->AppendRecord(values);
-      history += "append" + (s.ok() ? std::string() : " refused (" + s.message() + ")") + "; ";
+      paradox::Status s = count == 1 ? table->AppendRecord(records[0]) : table->AppendRecords(records);
+      history += "append " + std::to_string(count) +
+                 (s.ok() ? std::string() : " refused (" + s.message() + ")") + "; ";
       if (s.ok()) {
-        model.push_back(row);
+        model.insert(model.end(), rows.begin(), rows.end());
       } else {
         ASSERT_TRUE(info.keyed) << history;
         ASSERT_TRUE(s.code() == paradox::Status::Code::kNotSupported ||

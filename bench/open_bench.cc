@@ -1,0 +1,122 @@
+// What one record costs at 10, 1,000,000 and 10,000,000 records: opening
+// the table, opening it and reading one record at random with its memo,
+// and whole `pdxtool blob` and `set-blob` processes. Each should cost about
+// the same at every size; compare the 10M figures with the 10-record ones.
+// `set-blob` changes the cached tables (one memo per run of it).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/bench_tables.h"
+#include "paradox/table.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int64_t kSizes[] = {10, 1000000, 10000000};
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (int64_t n : kSizes) b->Arg(n);
+  b->Unit(benchmark::kMicrosecond);
+}
+
+void BM_Open(benchmark::State& state) {
+  const std::string path = bench::ScaleTable(state.range(0));
+  if (path.empty()) return state.SkipWithError("could not build the table");
+  for (auto _ : state) {
+    std::unique_ptr<paradox::Table> t;
+    if (!paradox::Table::Open(path, {}, &t).ok()) return state.SkipWithError("open failed");
+    benchmark::DoNotOptimize(t->record_count());
+  }
+}
+BENCHMARK(BM_Open)->Apply(Sizes);
+
+void BM_OpenAndReadOneRecord(benchmark::State& state) {
+  const std::string path = bench::ScaleTable(state.range(0));
+  if (path.empty()) return state.SkipWithError("could not build the table");
+  std::mt19937_64 rng(7);
+  std::string record, memo;
+  for (auto _ : state) {
+    std::unique_ptr<paradox::Table> t;
+    if (!paradox::Table::Open(path, {}, &t).ok()) return state.SkipWithError("open failed");
+    const uint64_t i = rng() % t->record_count();
+    if (!t->ReadRecord(i, &record).ok() || !t->ReadBlob(record, 2, &memo).ok())
+      return state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(memo);
+  }
+}
+BENCHMARK(BM_OpenAndReadOneRecord)->Apply(Sizes);
+
+#ifdef PDXTOOL_PATH
+
+// Runs pdxtool with `args`, its output thrown away; its exit status.
+int RunPdxtool(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  std::string tool = PDXTOOL_PATH;
+  argv.push_back(tool.data());
+  std::vector<std::string> copies = args;
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  int rc = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+void BM_PdxtoolBlob(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  const std::string path = bench::ScaleTable(n);
+  if (path.empty()) return state.SkipWithError("could not build the table");
+  std::mt19937_64 rng(11);
+  for (auto _ : state) {
+    const std::string recno = std::to_string(rng() % n + 1);
+    if (RunPdxtool({"blob", path, recno, "Notes"}) != 0) return state.SkipWithError("pdxtool blob failed");
+  }
+}
+BENCHMARK(BM_PdxtoolBlob)->Apply(Sizes);
+
+// 150 bytes into the memo of a random record, two values in turn so that
+// every run stores one.
+void BM_PdxtoolSetBlob(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  const std::string path = bench::ScaleTable(n);
+  if (path.empty()) return state.SkipWithError("could not build the table");
+  std::string values[2];
+  for (int k = 0; k < 2; ++k) {
+    values[k] = (bench::CacheDir() / ("memo-150-" + std::to_string(k))).string();
+    std::ofstream(values[k], std::ios::binary) << std::string(150, static_cast<char>('a' + k));
+  }
+  std::mt19937_64 rng(13);
+  int turn = 0;
+  for (auto _ : state) {
+    const std::string recno = std::to_string(rng() % n + 1);
+    if (RunPdxtool({"set-blob", path, recno, "Notes", values[turn ^= 1]}) != 0)
+      return state.SkipWithError("pdxtool set-blob failed");
+  }
+}
+BENCHMARK(BM_PdxtoolSetBlob)->Apply(Sizes);
+
+// The whole-process floor: pdxtool showing its usage.
+void BM_PdxtoolNothing(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(RunPdxtool({"--help"}));
+}
+BENCHMARK(BM_PdxtoolNothing)->Unit(benchmark::kMicrosecond);
+
+#endif  // PDXTOOL_PATH
+
+}  // namespace
