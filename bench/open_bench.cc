@@ -29,7 +29,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMicrosecond);
 }
 
-void BM_Open(benchmark::State& state) {
+void BM_OpenTable(benchmark::State& state) {
   const std::string path = bench::ScaleTable(state.range(0));
   if (path.empty()) return state.SkipWithError("could not build the table");
   for (auto _ : state) {
@@ -38,7 +38,7 @@ void BM_Open(benchmark::State& state) {
     benchmark::DoNotOptimize(t->record_count());
   }
 }
-BENCHMARK(BM_Open)->Apply(Sizes);
+BENCHMARK(BM_OpenTable)->Apply(Sizes);
 
 void BM_OpenAndReadOneRecord(benchmark::State& state) {
   const std::string path = bench::ScaleTable(state.range(0));
