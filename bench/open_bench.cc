@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,8 +59,10 @@ BENCHMARK(BM_OpenAndReadOneRecord)->Apply(Sizes);
 
 #ifdef PDXTOOL_PATH
 
-// Runs pdxtool with `args`, its output thrown away; its exit status.
-int RunPdxtool(const std::vector<std::string>& args) {
+// Runs pdxtool with `args`, its output thrown away; its exit status. Adds
+// the process's CPU time (user and system) to `*cpu_us`: on a busy machine
+// it varies far less than the time the process takes.
+int RunPdxtool(const std::vector<std::string>& args, double* cpu_us) {
   std::vector<char*> argv;
   std::string tool = PDXTOOL_PATH;
   argv.push_back(tool.data());
@@ -74,7 +77,10 @@ int RunPdxtool(const std::vector<std::string>& args) {
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return -1;
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  struct rusage usage {};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status)) return -1;
+  *cpu_us += (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 + usage.ru_utime.tv_usec +
+             usage.ru_stime.tv_usec;
   return WEXITSTATUS(status);
 }
 
@@ -83,10 +89,13 @@ void BM_PdxtoolBlob(benchmark::State& state) {
   const std::string path = bench::ScaleTable(n);
   if (path.empty()) return state.SkipWithError("could not build the table");
   std::mt19937_64 rng(11);
+  double cpu_us = 0;
   for (auto _ : state) {
     const std::string recno = std::to_string(rng() % n + 1);
-    if (RunPdxtool({"blob", path, recno, "Notes"}) != 0) return state.SkipWithError("pdxtool blob failed");
+    if (RunPdxtool({"blob", path, recno, "Notes"}, &cpu_us) != 0)
+      return state.SkipWithError("pdxtool blob failed");
   }
+  state.counters["process_cpu_us"] = benchmark::Counter(cpu_us, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PdxtoolBlob)->Apply(Sizes);
 
@@ -103,17 +112,21 @@ void BM_PdxtoolSetBlob(benchmark::State& state) {
   }
   std::mt19937_64 rng(13);
   int turn = 0;
+  double cpu_us = 0;
   for (auto _ : state) {
     const std::string recno = std::to_string(rng() % n + 1);
-    if (RunPdxtool({"set-blob", path, recno, "Notes", values[turn ^= 1]}) != 0)
+    if (RunPdxtool({"set-blob", path, recno, "Notes", values[turn ^= 1]}, &cpu_us) != 0)
       return state.SkipWithError("pdxtool set-blob failed");
   }
+  state.counters["process_cpu_us"] = benchmark::Counter(cpu_us, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PdxtoolSetBlob)->Apply(Sizes);
 
 // The whole-process floor: pdxtool showing its usage.
 void BM_PdxtoolNothing(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(RunPdxtool({"--help"}));
+  double cpu_us = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(RunPdxtool({"--help"}, &cpu_us));
+  state.counters["process_cpu_us"] = benchmark::Counter(cpu_us, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PdxtoolNothing)->Unit(benchmark::kMicrosecond);
 

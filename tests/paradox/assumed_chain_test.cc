@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "paradox/block_directory.h"
+#include "paradox/check.h"
 #include "paradox/coding.h"
 #include "paradox/table_impl.h"
 #include "tests/support/samples.h"
@@ -131,6 +132,9 @@ TEST(AssumedChainTest, PackedTableOpensWithoutWalkingAndReadsAsWalked) {
   }
   std::string record;
   EXPECT_EQ(o->table->ReadRecord(kRecords, &record).code(), Code::kInvalidArgument);
+  std::vector<std::string> problems;
+  ASSERT_TRUE(paradox::CheckTable(o->dir.File("t.db"), &problems).ok());
+  EXPECT_EQ(problems, std::vector<std::string>());
 }
 
 // Chains the header cannot tell from a packed one: the first block checked
@@ -213,6 +217,11 @@ TEST_P(LateDamageTest, ReadPastItFailsAsTheWalkWould) {
   std::string all;
   EXPECT_EQ(o->table->ReadRecords(0, kRecords, &all).code(), Code::kCorruption);
   EXPECT_EQ(o->table->record_count(), kRecords);
+
+  // The check walks the whole chain whatever opening assumed.
+  std::vector<std::string> problems;
+  ASSERT_TRUE(paradox::CheckTable(o->dir.File("t.db"), &problems).ok());
+  EXPECT_FALSE(problems.empty());
 }
 
 TEST_P(LateDamageTest, ChangesAreRefused) {
