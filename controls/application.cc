@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QMenu>
 #include <QMessageBox>
 
 #include "dataaccess/database_error.h"
@@ -57,4 +58,12 @@ QString TApplication::ChooseSaveFile(const QString& title, const QString& sugges
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
   if (chosen_filter != nullptr) *chosen_filter = dialog.selectedNameFilter();
   return dialog.selectedFiles().first();
+}
+
+void TApplication::PopupMenu(QMenu& menu, const QPoint& at) {
+  if (PopupMenuHook) {
+    PopupMenuHook(menu);
+    return;
+  }
+  menu.exec(at);
 }

@@ -9,6 +9,8 @@
 #include <functional>
 #include <utility>
 
+class QMenu;
+class QPoint;
 class TOpenDialog;
 
 class TApplication : public QObject {
@@ -46,6 +48,9 @@ class TApplication : public QObject {
   // cancelled. `chosen_filter` receives the filter selected at the end.
   QString ChooseSaveFile(const QString& title, const QString& suggested, const QStringList& filters,
                          QString* chosen_filter);
+  // Shows a context menu modally at `at` (global coordinates); a chosen
+  // action has run when it returns.
+  void PopupMenu(QMenu& menu, const QPoint& at);
 
   // Test seams. When set, they replace the modal boxes and choosers.
   std::function<void(const QString& title, const QString& text)> ErrorBoxHook;
@@ -60,6 +65,8 @@ class TApplication : public QObject {
   // Asked instead of a progress dialog as a long task goes on; false
   // cancels the task as the dialog's Cancel button does.
   std::function<bool(qint64 done, qint64 total)> ProgressHook;
+  // Gets the filled menu in place of showing it; may trigger one of its actions.
+  std::function<void(QMenu& menu)> PopupMenuHook;
 };
 
 // The application object, created at start-up (and by tests).

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <stdexcept>
 
+#include "controls/picture_to_bmp.h"
+
 namespace {
 
 constexpr int kFileHeaderSize = 14;
@@ -26,7 +28,14 @@ void TBitmap::LoadFromBytes(const QByteArray& bytes) {
     return;
   }
   if (bytes.size() < kFileHeaderSize) Fail("Stream read error");
-  if (!bytes.startsWith("BM")) Fail("Bitmap image is not valid");
+  if (!bytes.startsWith("BM")) {
+    // Another picture format: stored as the BMP a graphic field holds.
+    QByteArray bmp = PictureToBmp(bytes);
+    if (bmp.isEmpty()) Fail("Bitmap image is not valid");
+    bytes_ = std::move(bmp);
+    image_ = QImage::fromData(bytes_, "BMP");
+    return;
+  }
   QImage image = QImage::fromData(bytes, "BMP");
   if (image.isNull()) Fail("Bitmap image is not valid");
   bytes_ = bytes;

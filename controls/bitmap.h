@@ -1,5 +1,7 @@
-// A Windows bitmap read from a BMP file. The file's bytes are kept as they
-// are, so storing the picture stores exactly the file that was chosen.
+// A Windows bitmap read from a picture file. A BMP file's bytes are kept as
+// they are, so storing the picture stores exactly the file that was chosen;
+// other formats Qt's image readers know (PNG, JPEG, GIF...) become a 24-bit
+// BMP.
 #pragma once
 
 #include <QByteArray>
@@ -9,8 +11,8 @@
 class TBitmap {
  public:
   // Throws std::runtime_error: "Bitmap image is not valid" when the file is
-  // not a BMP, "Stream read error" when it is shorter than the BMP file
-  // header. An empty file gives an empty picture.
+  // not a picture (or a damaged BMP), "Stream read error" when it is shorter
+  // than the BMP file header. An empty file gives an empty picture.
   void LoadFromFile(const QString& fileName);
   // Same rules for bytes already in memory.
   void LoadFromBytes(const QByteArray& bytes);

@@ -49,6 +49,10 @@ QStringList TOpenDialog::NameFilters() const {
 }
 
 bool TOpenDialog::Confirm(const QString& fileName) {
+  if (saving_ && (Options & ofOverwritePrompt) && QFileInfo::exists(fileName) && Application &&
+      !Application->Confirm(
+          QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(fileName).fileName())))
+    return false;
   FileName = fileName;
   bool can_close = true;
   if (OnCanClose) RaiseEvent([&] { OnCanClose(can_close); });
@@ -65,11 +69,15 @@ bool TOpenDialog::Execute() {
   if (!owner) owner = qobject_cast<QWidget*>(parent());
   ConfirmingFileDialog dialog(owner, this);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode((Options & ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  dialog.setAcceptMode(saving_ ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  // The overwrite question is asked by Confirm, the same way with or without a dialog.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  dialog.setFileMode((Options & ofFileMustExist) && !saving_ ? QFileDialog::ExistingFile
+                                                            : QFileDialog::AnyFile);
   dialog.setNameFilters(NameFilters());
   dialog.setSizeGripEnabled(Options & ofEnableSizing);
   if (!Title.isEmpty()) dialog.setWindowTitle(Title);
   if (!initial_dir_.isEmpty()) dialog.setDirectory(initial_dir_);
+  if (saving_ && !FileName.isEmpty()) dialog.selectFile(FileName);
   return dialog.exec() == QDialog::Accepted;
 }

@@ -19,6 +19,9 @@ class TOpenDialog : public QObject {
  public:
   explicit TOpenDialog(QObject* parent = nullptr) : QObject(parent) {}
 
+  // A chooser for a file to write (TSaveDialog).
+  bool Saving() const { return saving_; }
+
   // "description|patterns|description|patterns...", patterns separated by ';'.
   QString Filter;
   QString FileName;
@@ -36,15 +39,22 @@ class TOpenDialog : public QObject {
   QStringList NameFilters() const;
 
   // Shows the chooser modally (or asks Application->ChooseFileHook). True
-  // when a file was confirmed; FileName then holds it.
+  // when a file was confirmed; FileName then holds it. A chooser for
+  // saving suggests the FileName set before.
   bool Execute();
 
   // Raised when the user confirms a file; clear CanClose to keep the chooser open.
   std::function<void(bool& CanClose)> OnCanClose;
 
   // Raises OnCanClose for `fileName` as a confirmation does; returns CanClose.
+  // A chooser for saving with ofOverwritePrompt first asks before an
+  // existing file is replaced; "No" keeps the chooser open.
   bool Confirm(const QString& fileName);
+
+ protected:
+  TOpenDialog(QObject* parent, bool saving) : QObject(parent), saving_(saving) {}
 
  private:
   QString initial_dir_;
+  bool saving_ = false;
 };

@@ -29,8 +29,13 @@ std::string EncodeMemoText(const QString& text, const std::string& original,
   QString stored = NormalizeLineEnds(text);
   QString line_end = LineEndOf(original);
   if (line_end != QStringLiteral("\n")) stored.replace(QChar('\n'), line_end);
+  return EncodeMemoBytes(stored, code_page, field_name);
+}
+
+std::string EncodeMemoBytes(const QString& text, const paradox::CodePage& code_page,
+                            const QString& field_name) {
   std::string out;
-  paradox::Status s = code_page.FromUtf8(stored.toStdString(), &out);
+  paradox::Status s = code_page.FromUtf8(text.toStdString(), &out);
   if (!s.ok()) {
     throw EDatabaseError(QString("Field '%1' cannot store this text in code page %2: %3")
                              .arg(field_name)

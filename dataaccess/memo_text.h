@@ -20,5 +20,10 @@ QString NormalizeLineEnds(const QString& text);
 std::string EncodeMemoText(const QString& text, const std::string& original,
                            const paradox::CodePage& code_page, const QString& field_name);
 
+// Encodes text as it is (line ends included) with the same best fit and
+// the same error as EncodeMemoText.
+std::string EncodeMemoBytes(const QString& text, const paradox::CodePage& code_page,
+                            const QString& field_name);
+
 // The first line, shortened for a grid cell.
 QString FirstLine(const QString& text);

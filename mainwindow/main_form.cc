@@ -14,6 +14,8 @@
 #include "controls/splitter.h"
 #include "dataaccess/data_source.h"
 #include "dataaccess/table.h"
+#include "mainwindow/file_drop.h"
+#include "mainwindow/value_actions.h"
 
 #include <QHeaderView>
 
@@ -46,6 +48,7 @@ void TfMain::CreateComponents() {
   pMemo = new TPanel(pMain);
   DBI = new TDBImage(pMain);
   od = new TOpenDialog(this);
+  ValueMenu = new TValueMenu(this);
 
   SetCaption(QStringLiteral("Lorvane"));
   WindowState = wsMaximized;
@@ -129,6 +132,16 @@ void TfMain::CreateComponents() {
   od1->Filter = QStringLiteral("*.bmp ; *.png|*.bmp;*.png");
   od1->Options = ofHideReadOnly | ofEnableSizing;
   od1->OnCanClose = [this](bool& CanClose) { od1CanClose(CanClose); };
+
+  // Value actions: context menus on the editor panel.
+  AddValueFileActions(*ValueMenu);
+  for (QWidget* control : {static_cast<QWidget*>(dbM), static_cast<QWidget*>(DBI), static_cast<QWidget*>(pMemo)}) {
+    control->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(control, &QWidget::customContextMenuRequested, this,
+            [this, control](const QPoint& pos) { EditorContextMenu(control, pos); });
+  }
+
+  new TFileDrop(this);
 
   T->TableType = ttParadox;
   DST->SetDataSet(T);

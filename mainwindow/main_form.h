@@ -9,6 +9,7 @@
 #include "controls/form.h"
 #include "dataaccess/field_defs.h"
 #include "dataaccess/field_type.h"
+#include "mainwindow/value_menu.h"
 
 class QMenu;
 class TButton;
@@ -60,6 +61,15 @@ class TfMain : public TForm {
   void dbGContextPopup(const QPoint& global, int recno, TColumn* Column);
   // Puts the grid menu's actions into `menu` (tests trigger them from here).
   void FillGridMenu(QMenu& menu, int recno, TColumn* Column);
+
+  // The context menu of a value (editor panel, picture, grid cell): other
+  // features add their entries with ValueMenu->AddSection.
+  TValueMenu* ValueMenu;
+  // The field and record the editor panel shows; `place` and `widget` say
+  // where the user asked.
+  TValueTarget EditorTarget(TValuePlace place, QWidget* widget) const;
+  // Right click at `pos` (in `control`'s coordinates) on the editor panel.
+  void EditorContextMenu(QWidget* control, const QPoint& pos);
 
   // Points the editor panel at field `d`: memo editor, picture view or
   // nothing, with the caption and tooltip to match.

@@ -29,7 +29,7 @@ TEST(Bitmap, LoadRules) {
   const Case kCases[] = {
       {"bmp", bmp, ""},
       {"empty file", QByteArray(), ""},
-      {"png", ui_testing::PngFile(3, 2), "Bitmap image is not valid"},
+      {"png", ui_testing::PngFile(3, 2), ""},
       {"text", QByteArray("this is no picture at all"), "Bitmap image is not valid"},
       {"shorter than the file header", QByteArray("BM\x10\x00", 4), "Stream read error"},
       {"one byte", QByteArray("X"), "Stream read error"},
@@ -59,6 +59,32 @@ TEST(Bitmap, GraphicValueIsHeaderThenTheFileUnchanged) {
   empty.LoadFromBytes(QByteArray());
   EXPECT_TRUE(empty.Empty());
   EXPECT_TRUE(empty.GraphicValue().isEmpty());
+}
+
+TEST(Bitmap, OtherPictureFormatsBecomeA24BitBmp) {
+  ui_testing::QtApp();
+  QImage image(4, 3, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  image.setPixel(0, 0, qRgba(0, 0, 255, 255));
+  image.setPixel(1, 0, qRgba(0, 0, 0, 128));
+  for (const char* format : {"PNG", "GIF", "JPEG"}) {
+    SCOPED_TRACE(format);
+    QByteArray file;
+    QBuffer buffer(&file);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, format)) continue;  // no writer for it here
+    TBitmap bitmap;
+    bitmap.LoadFromBytes(file);
+    ASSERT_TRUE(bitmap.Bytes().startsWith("BM"));
+    EXPECT_EQ(paradox::GetU16LE(bitmap.Bytes().constData() + 28), 24u);  // bits per pixel
+    EXPECT_EQ(bitmap.Image().size(), QSize(4, 3));
+    if (QByteArray(format) == "PNG") {
+      // Transparent parts are laid over white; opaque ones keep their colour.
+      EXPECT_EQ(bitmap.Image().pixel(3, 2), qRgb(255, 255, 255));
+      EXPECT_EQ(bitmap.Image().pixel(0, 0), qRgb(0, 0, 255));
+      EXPECT_EQ(bitmap.Image().pixel(1, 0), qRgb(127, 127, 127));
+    }
+  }
 }
 
 TEST(Bitmap, MissingFileIsAnError) {

@@ -52,7 +52,6 @@ TEST_F(PictureImport, NewPictureShowsAfterMovingAwayAndBack) {
 
 TEST_F(PictureImport, FailuresShowTheirTextAndLeaveTheRecord) {
   REQUIRE_COPY(table, "paradoxdriver/fields/graphic240.db");
-  const std::string png = WriteFile("picture.png", ui_testing::PngFile(4, 4));
   const std::string text = WriteFile("notes.bmp", QByteArray("not a bitmap at all"));
   const std::string short_file = WriteFile("short.bmp", QByteArray("BM\x01\x02", 4));
   struct Case {
@@ -60,7 +59,6 @@ TEST_F(PictureImport, FailuresShowTheirTextAndLeaveTheRecord) {
     const char* error;
   };
   const Case kCases[] = {
-      {png, "Bitmap image is not valid."},
       {text, "Bitmap image is not valid."},
       {short_file, "Stream read error."},
   };
@@ -76,6 +74,20 @@ TEST_F(PictureImport, FailuresShowTheirTextAndLeaveTheRecord) {
     EXPECT_EQ(W().T->State(), dsBrowse);
     EXPECT_EQ(Graph(), before);
   }
+}
+
+TEST_F(PictureImport, PngOfferedByTheChooserIsStoredAsABmp) {
+  REQUIRE_COPY(table, "paradoxdriver/fields/graphic240.db");
+  ChooseTable(table);
+  ChoosePicture(WriteFile("picture.png", ui_testing::PngFile(6, 4)));
+  EXPECT_TRUE(errors_.empty()) << errors_.front().text.toStdString();
+  EXPECT_EQ(W().T->State(), dsBrowse);
+  const QByteArray value = Graph();
+  EXPECT_EQ(value.left(4), QByteArray("\x01\x00\x00\x01", 4));
+  EXPECT_EQ(value.mid(8, 2), QByteArray("BM"));
+  EXPECT_EQ(GraphicValueOf(value.mid(8)), value);
+  EXPECT_EQ(W().DBI->Picture().size(), QSize(6, 4));
+  EXPECT_EQ(W().DBI->Picture().pixel(0, 0), QColor(Qt::blue).rgb());
 }
 
 TEST_F(PictureImport, ClosedTableAfterAFailedOpen) {
@@ -104,9 +116,7 @@ TEST_F(PictureImport, PictureViewBoundToNoFieldLeavesTheRecordAsItWas) {
 
 TEST_F(PictureImport, WriteProtectedTableRefusesTheEdit) {
   REQUIRE_COPY(table, "paradoxdriver/fields/graphic240.db");
-  std::string bytes = testing_support::ReadFileBytes(table);
-  bytes[0x38] = 1;  // the header's write-protection flag
-  testing_support::WriteFileBytes(table, bytes);
+  WriteProtect(table);
   ChooseTable(table);
   ASSERT_TRUE(W().T->Active());
   ChoosePicture(WriteFile("new.bmp", ui_testing::BmpFile(2, 2)));

@@ -159,6 +159,13 @@ class WindowTest : public ::testing::Test {
     W().DBIClick();
   }
 
+  // Sets the write-protection flag in a table's header.
+  static void WriteProtect(const std::string& table) {
+    std::string bytes = testing_support::ReadFileBytes(table);
+    bytes[0x38] = 1;
+    testing_support::WriteFileBytes(table, bytes);
+  }
+
   std::string WriteFile(const std::string& name, const QByteArray& bytes) {
     const std::string path = dir_.File(name);
     testing_support::WriteFileBytes(path, bytes.toStdString());

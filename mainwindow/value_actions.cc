@@ -1,0 +1,130 @@
+#include "mainwindow/value_actions.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+
+#include "controls/application.h"
+#include "controls/db_memo.h"
+#include "controls/open_dialog.h"
+#include "controls/save_dialog.h"
+#include "controls/value_file.h"
+#include "dataaccess/database_error.h"
+#include "dataaccess/table.h"
+#include "mainwindow/main_form.h"
+#include "mainwindow/value_menu.h"
+
+namespace {
+
+// The target's field, its record made current.
+TField& FieldOrThrow(const TValueTarget& target) {
+  target.MakeCurrent();
+  TField* field = target.Field();
+  if (!field) throw EDatabaseError(QStringLiteral("No field is selected"));
+  return *field;
+}
+
+QString TableFolder(const TTable& table) {
+  const QFileInfo file(QDir(table.DatabaseName()), table.TableName());
+  return file.absolutePath();
+}
+
+// Stores `value` (nullptr: empty) in the field and posts the record. A value
+// the field refuses leaves the record as it was.
+void StoreValue(TField& field, const QByteArray* value) {
+  TTable& table = *field.DataSet();
+  // Text typed in the memo goes into the record first, so that posting
+  // below does not put it back over the new value.
+  if (fMain) fMain->dbM->UpdateRecord();
+  const bool was_browsing = table.State() == dsBrowse;
+  table.Edit();
+  try {
+    if (value && !value->isEmpty())
+      field.SetAsBytes(*value);
+    else
+      field.Clear();
+  } catch (...) {
+    if (was_browsing) table.Cancel();
+    throw;
+  }
+  table.Post();
+}
+
+QString ImportFilter(TFieldType type) {
+  switch (type) {
+    case ftGraphic:
+      return QStringLiteral("Pictures|*.bmp;*.png;*.jpg;*.jpeg;*.gif;*.tif;*.tiff;*.webp;*.ico|All files|*");
+    case ftMemo:
+      return QStringLiteral("Text files|*.txt|All files|*");
+    default:
+      return QStringLiteral("All files|*");
+  }
+}
+
+QString ExportFilter(TFieldType type) {
+  switch (type) {
+    case ftGraphic:
+      return QStringLiteral("Bitmap pictures|*.bmp|All files|*");
+    case ftMemo:
+    case ftFmtMemo:
+      return QStringLiteral("Text files|*.txt|All files|*");
+    default:
+      return QStringLiteral("Binary files|*.bin|All files|*");
+  }
+}
+
+}  // namespace
+
+void ExportValue(const TValueTarget& target) {
+  TField& field = FieldOrThrow(target);
+  const QByteArray bytes = ValueFileBytes(field);
+  TSaveDialog dialog;
+  dialog.Title = QStringLiteral("Export value of %1").arg(field.FieldName());
+  dialog.Filter = ExportFilter(field.DataType());
+  dialog.SetInitialDir(TableFolder(*target.table));
+  dialog.FileName = QStringLiteral("%1/%2-%3.%4")
+                        .arg(dialog.InitialDir(), field.FieldName())
+                        .arg(target.table->RecNo() + 1)
+                        .arg(ValueFileSuffix(field.DataType()));
+  dialog.OnCanClose = [&](bool&) { WriteWholeFile(dialog.FileName, bytes); };
+  dialog.Execute();
+}
+
+void ImportFile(const TValueTarget& target) {
+  TField& field = FieldOrThrow(target);
+  if (!target.table->CanModify()) target.table->Edit();  // raises why it cannot
+  TOpenDialog dialog;
+  dialog.Title = QStringLiteral("Import file into %1").arg(field.FieldName());
+  dialog.Filter = ImportFilter(field.DataType());
+  dialog.Options = ofHideReadOnly | ofEnableSizing | ofFileMustExist;
+  dialog.SetInitialDir(TableFolder(*target.table));
+  dialog.OnCanClose = [&](bool&) { ImportFileFrom(target, dialog.FileName); };
+  dialog.Execute();
+}
+
+void ImportFileFrom(const TValueTarget& target, const QString& path) {
+  TField& field = FieldOrThrow(target);
+  const QByteArray value = ValueFromFile(field, ReadWholeFile(path));
+  StoreValue(field, &value);
+}
+
+void ClearValue(const TValueTarget& target) {
+  TField& field = FieldOrThrow(target);
+  if (!Application ||
+      !Application->Confirm(QStringLiteral("Clear the value of field %1?").arg(field.FieldName())))
+    return;
+  StoreValue(field, nullptr);
+}
+
+void AddValueFileActions(TValueMenu& menu) {
+  menu.AddSection([](QMenu& m, const TValueTarget& target) {
+    TField* field = target.Field();
+    if (!field || target.record < 0) return;
+    const bool empty = field->IsNull();
+    TValueMenu::AddAction(m, QStringLiteral("Export value…"), target, [target] { ExportValue(target); })
+        ->setEnabled(!empty);
+    TValueMenu::AddAction(m, QStringLiteral("Import file…"), target, [target] { ImportFile(target); });
+    TValueMenu::AddAction(m, QStringLiteral("Clear value"), target, [target] { ClearValue(target); })
+        ->setEnabled(!empty);
+  });
+}
