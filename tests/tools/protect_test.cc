@@ -90,26 +90,6 @@ TEST_F(ProtectedTool, InfoNeedsNoPassword) {
   EXPECT_NE(run.out.find("1\tTEXT\tMemo\tM\t250"), std::string::npos) << run.out;
 }
 
-// Starts pdxtool on a new terminal of its own; `*master` is the other end,
-// `*terminal` stays open here to read the terminal's settings.
-pid_t StartOnTerminal(const std::vector<std::string>& args, int* master, int* terminal) {
-  std::vector<std::string> argv_strings = {PDXTOOL_PATH};
-  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& s : argv_strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  if (openpty(master, terminal, nullptr, nullptr, nullptr) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(*master);
-    if (login_tty(*terminal) != 0) _exit(126);
-    alarm(20);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
 // Reads what the terminal shows until `want` has shown (true) or it closes.
 bool ReadUntil(int master, const std::string& want, std::string* shown) {
   while (shown->find(want) == std::string::npos) {
@@ -121,38 +101,6 @@ bool ReadUntil(int master, const std::string& want, std::string* shown) {
     shown->append(buf, static_cast<size_t>(n));
   }
   return true;
-}
-
-// Runs pdxtool on a terminal, answers every prompt with `answer`, and
-// returns all the terminal showed.
-std::string RunOnTerminal(const std::vector<std::string>& args, const std::string& answer,
-                          int* exit_code) {
-  int master = -1, terminal = -1;
-  const pid_t pid = StartOnTerminal(args, &master, &terminal);
-  close(terminal);  // the terminal ends when pdxtool does
-  std::string shown;
-  if (pid < 0) return shown;
-  size_t answered = 0;
-  for (;;) {
-    pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 20000) <= 0) break;
-    char buf[512];
-    const ssize_t n = read(master, buf, sizeof buf);
-    if (n <= 0) break;
-    shown.append(buf, static_cast<size_t>(n));
-    // Each prompt ends with ": "; answer each once.
-    size_t prompts = 0;
-    for (size_t at = shown.find(": "); at != std::string::npos; at = shown.find(": ", at + 1)) ++prompts;
-    for (; answered < prompts; ++answered) {
-      const std::string line = answer + "\n";
-      if (write(master, line.data(), line.size()) < 0) break;
-    }
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  *exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  close(master);
-  return shown;
 }
 
 TEST_F(ProtectedTool, AsksOnTheTerminalWithoutEcho) {

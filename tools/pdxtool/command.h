@@ -47,6 +47,7 @@ int RunDump(const Invocation& inv);
 int RunExport(const Invocation& inv);
 int RunBlob(const Invocation& inv);
 int RunSetBlob(const Invocation& inv);
+int RunExportBlobs(const Invocation& inv);
 int RunDelete(const Invocation& inv);
 int RunAppend(const Invocation& inv);
 int RunCreate(const Invocation& inv);

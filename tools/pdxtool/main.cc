@@ -23,8 +23,15 @@ const Command kCommands[] = {
      "only with --replace), or into CSV when OUT ends in .csv (--no-blobs leaves BLOB columns "
      "out); --picture: graphics as plain BMP",
      RunExport},
-    {"blob", "TABLE RECNO FIELD", "the raw bytes of one BLOB value (RECNO from 1)", RunBlob},
-    {"set-blob", "TABLE RECNO FIELD FILE", "the bytes of FILE become one BLOB value", RunSetBlob},
+    {"blob", "TABLE RECNO FIELD [--picture]",
+     "the raw bytes of one BLOB value (RECNO from 1); --picture: a graphic value's BMP, without "
+     "its graphic header", RunBlob},
+    {"set-blob", "TABLE RECNO FIELD FILE [--picture]",
+     "the bytes of FILE become one BLOB value; --picture: FILE is a picture (BMP, PNG, JPEG...), "
+     "stored as a BMP with the graphic header", RunSetBlob},
+    {"export-blobs", "TABLE FIELD DIR",
+     "every non-empty value of FIELD to a file in DIR, named by record number and key values "
+     "(.bmp pictures, .txt text as UTF-8, .bin raw bytes)", RunExportBlobs},
     {"delete", "TABLE RECNO", "removes one record", RunDelete},
     {"append", "TABLE FIELD=VALUE...", "adds one record (VALUE @PATH: a file's bytes)", RunAppend},
     {"create", "TABLE SPEC [--key N] [--level 4|5|7] [--block-size N] [--replace]",

@@ -15,6 +15,10 @@ namespace pdxtool {
 // operands" when there are more.
 void ExpectOperands(const Invocation& inv, size_t count, const char* missing);
 
+// `inv` without the flag `flag` among its operands; `*present` tells
+// whether it was there.
+Invocation WithoutFlag(const Invocation& inv, std::string_view flag, bool* present);
+
 // The whole of `text` as a decimal number without a sign; nullopt for any
 // other text and for numbers beyond 64 bits.
 std::optional<uint64_t> ParseUnsigned(std::string_view text);

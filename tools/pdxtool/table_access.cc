@@ -65,6 +65,12 @@ int BlobFieldIndexOrThrow(const paradox::Table& table, const std::string& name) 
   return index;
 }
 
+void GraphicFieldOrThrow(const paradox::Table& table, int index) {
+  const paradox::Field& f = table.fields()[index];
+  if (f.type != paradox::FieldType::kGraphic)
+    throw ToolError("--picture needs a graphic field; field '" + f.name + "' is " + paradox::FieldTypeName(f.type));
+}
+
 void WriteStdout(std::string_view bytes) {
   if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
     throw ToolError(std::string("writing output: ") + std::strerror(errno));

@@ -40,6 +40,9 @@ int FieldIndexOrThrow(const paradox::Table& table, const std::string& name);
 // As FieldIndexOrThrow, and ToolError when the field is not a BLOB field.
 int BlobFieldIndexOrThrow(const paradox::Table& table, const std::string& name);
 
+// ToolError unless field `index` is a graphic field.
+void GraphicFieldOrThrow(const paradox::Table& table, int index);
+
 // Writes bytes to standard output as they are; ToolError when that fails.
 void WriteStdout(std::string_view bytes);
 

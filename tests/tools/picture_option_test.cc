@@ -1,0 +1,98 @@
+// pdxtool blob/set-blob --picture: graphic values to and from picture files.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "paradox/coding.h"
+#include "tests/support/samples.h"
+#include "tests/tools/run_pdxtool.h"
+
+namespace {
+
+// A 2x1 PNG: a red pixel, then a blue one.
+const std::string kPng(
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00\x00\x01"
+    "\x08\x02\x00\x00\x00\x7b\x40\xe8\xdd\x00\x00\x00\x0d\x49\x44\x41\x54\x78\x9c\x63\xf8\xcf\x00\x04"
+    "\xff\x01\x07\x00\x01\xff\xe2\x23\x9e\x59\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+    70);
+
+class PictureOption : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string sample = testing_support::SamplePath("paradoxdriver/fields/graphic240.db");
+    if (sample.empty()) GTEST_SKIP() << "sample not found";
+    table_ = testing_support::CopyTable(sample, dir_.path());
+  }
+  std::string Blob(bool picture = false) {
+    ToolRun r = picture ? RunPdxtool({"blob", table_, "1", "Graph", "--picture"})
+                        : RunPdxtool({"blob", table_, "1", "Graph"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    return r.out;
+  }
+  testing_support::TempDir dir_;
+  std::string table_;
+};
+
+TEST_F(PictureOption, BlobWritesTheBmpWithoutTheGraphicHeader) {
+  const std::string value = Blob();
+  const std::string bmp = Blob(true);
+  EXPECT_EQ(bmp.size(), 20078u);
+  EXPECT_EQ(bmp, value.substr(8));
+  EXPECT_EQ(bmp.substr(0, 2), "BM");
+}
+
+TEST_F(PictureOption, SetBlobConvertsAPngToABmpWithTheHeader) {
+  const std::string png = dir_.File("two.png");
+  testing_support::WriteFileBytes(png, kPng);
+  ToolRun r = RunPdxtool({"set-blob", table_, "1", "Graph", png, "--picture"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string value = Blob();
+  const std::string bmp = Blob(true);
+  ASSERT_GE(bmp.size(), 54u + 8u);
+  EXPECT_EQ(value.substr(0, 4), std::string("\x01\x00\x00\x01", 4));
+  EXPECT_EQ(paradox::GetU32LE(value.data() + 4), bmp.size());
+  EXPECT_EQ(bmp.substr(0, 2), "BM");
+  EXPECT_EQ(paradox::GetU32LE(bmp.data() + 18), 2u);  // width
+  EXPECT_EQ(paradox::GetU32LE(bmp.data() + 22), 1u);  // height
+  EXPECT_EQ(paradox::GetU16LE(bmp.data() + 28), 24u);
+  // One row, blue-green-red per pixel: red, then blue.
+  EXPECT_EQ(bmp.substr(54, 6), std::string("\x00\x00\xff\xff\x00\x00", 6));
+}
+
+TEST_F(PictureOption, SetBlobKeepsABmpByteForByte) {
+  const std::string bmp = dir_.File("p.bmp");
+  ASSERT_EQ(RunPdxtool({"make-bmp", bmp}).exit_code, 0);
+  ToolRun r = RunPdxtool({"set-blob", table_, "1", "Graph", bmp, "--picture"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Blob(true), testing_support::ReadFileBytes(bmp));
+  EXPECT_EQ(Blob().size(), testing_support::ReadFileBytes(bmp).size() + 8);
+}
+
+TEST_F(PictureOption, RefusalsStoreNothing) {
+  const std::string before = Blob();
+  const std::string text = dir_.File("notes.png");
+  testing_support::WriteFileBytes(text, "these are words, not a picture");
+  const std::string empty = dir_.File("empty.bmp");
+  testing_support::WriteFileBytes(empty, "");
+  const std::string memo_sample = testing_support::SamplePath("paradoxdriver/fields/memo.db");
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  };
+  const std::vector<Case> kCases = {
+      {{"set-blob", table_, "1", "Graph", text, "--picture"}, "not a picture (Bitmap image is not valid)"},
+      {{"set-blob", table_, "1", "Graph", empty, "--picture"}, "the file is empty, not a picture"},
+      {{"set-blob", table_, "1", "Graph", dir_.File("missing.png"), "--picture"}, "cannot read"},
+      {{"blob", memo_sample, "1", "MEMO", "--picture"}, "--picture needs a graphic field; field 'MEMO' is Memo"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.error);
+    ToolRun r = RunPdxtool(c.args);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(Blob(), before);
+}
+
+}  // namespace

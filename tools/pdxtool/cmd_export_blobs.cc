@@ -1,0 +1,172 @@
+// pdxtool export-blobs TABLE FIELD DIR: every non-empty value of one BLOB
+// field written to DIR (created when missing), one file a record, named by
+// the record number (from 1, zero-padded so the names sort) and the record's
+// key values: "007-Smith-12.txt". Graphic values become .bmp (the BMP without
+// the graphic header), memos .txt (UTF-8; formatted memos their plain text),
+// everything else .bin (the raw bytes). Existing files of those names are
+// replaced. On a terminal a progress line shows on standard error. A value
+// that cannot be read is reported and skipped; the exit status is then 1.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "export/cell.h"
+#include "paradox/formatted_memo.h"
+#include "tools/pdxtool/command.h"
+#include "tools/pdxtool/operands.h"
+#include "tools/pdxtool/picture_value.h"
+#include "tools/pdxtool/save_file.h"
+#include "tools/pdxtool/table_access.h"
+
+namespace pdxtool {
+namespace {
+
+const char* Extension(paradox::FieldType type) {
+  switch (type) {
+    case paradox::FieldType::kGraphic: return ".bmp";
+    case paradox::FieldType::kMemo:
+    case paradox::FieldType::kFmtMemo: return ".txt";
+    default: return ".bin";
+  }
+}
+
+// The file's content for a value, per the rules above.
+std::string FileContent(const paradox::Table& table, paradox::FieldType type, const std::string& value) {
+  switch (type) {
+    case paradox::FieldType::kGraphic:
+      return std::string(BmpOfGraphicValue(value));
+    case paradox::FieldType::kMemo:
+      return table.code_page().ToUtf8(value);
+    case paradox::FieldType::kFmtMemo: {
+      std::string plain;
+      return table.code_page().ToUtf8(paradox::FormattedMemoPlainText(value, &plain) ? plain : value);
+    }
+    default:
+      return value;
+  }
+}
+
+// A key value as a piece of a file name: characters no file system takes
+// become '_', at most 40 bytes (whole UTF-8 characters), empty for NULL.
+std::string NamePiece(const paradox::Table& table, const std::string& record, int field) {
+  tableexport::Cell cell;
+  if (!tableexport::ReadCell(table, record, field, &cell).ok()) return {};
+  using Kind = tableexport::Cell::Kind;
+  std::string text;
+  switch (cell.kind) {
+    case Kind::kText: text = cell.bytes; break;
+    case Kind::kInteger: text = std::to_string(cell.integer); break;
+    case Kind::kReal: {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%.15g", cell.real);
+      text = buf;
+      break;
+    }
+    case Kind::kBool: text = cell.boolean ? "true" : "false"; break;
+    default: break;
+  }
+  std::string out;
+  for (unsigned char c : text) {
+    const bool unsafe = c < 0x20 || c == 0x7F || std::strchr("/\\:*?\"<>|", c) != nullptr;
+    out += unsafe ? '_' : static_cast<char>(c);
+  }
+  while (!out.empty() && (out.back() == ' ' || out.back() == '.')) out.pop_back();
+  while (!out.empty() && out.front() == ' ') out.erase(0, 1);
+  if (out.size() > 40) {
+    size_t cut = 40;
+    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+    out.resize(cut);
+  }
+  return out;
+}
+
+// Written whole or not at all: a file of that name is the old one or the new one.
+void WriteFileOrThrow(const std::string& path, const std::string& bytes) {
+  SaveFile file(path);
+  paradox::Status s = file.Open();
+  if (s.ok()) s = file.Write(bytes);
+  if (s.ok()) s = file.Commit();
+  if (!s.ok()) throw ToolError(s.message());
+}
+
+void MakeFolderOrThrow(const std::string& dir) {
+  if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST)
+    throw ToolError("cannot create folder " + dir + ": " + std::strerror(errno));
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) throw ToolError(dir + " is not a folder");
+}
+
+class Progress {
+ public:
+  explicit Progress(uint64_t total) : total_(total), shown_(isatty(STDERR_FILENO) == 1) {}
+  void Update(uint64_t done, uint64_t written) {
+    if (!shown_ || (done % 64 != 0 && done != total_)) return;
+    std::fprintf(stderr, "\rexport-blobs: record %llu of %llu, %llu files written",
+                 static_cast<unsigned long long>(done), static_cast<unsigned long long>(total_),
+                 static_cast<unsigned long long>(written));
+    std::fflush(stderr);
+  }
+  void Finish() {
+    if (shown_) std::fprintf(stderr, "\r\033[K");
+  }
+
+ private:
+  uint64_t total_;
+  bool shown_;
+};
+
+}  // namespace
+
+int RunExportBlobs(const Invocation& inv) {
+  ExpectOperands(inv, 3, "TABLE, FIELD and DIR are needed");
+  auto table = OpenTableOrThrow(inv.args[0], inv);
+  const int field = BlobFieldIndexOrThrow(*table, inv.args[1]);
+  const std::string& dir = inv.args[2];
+  MakeFolderOrThrow(dir);
+  const paradox::FieldType type = table->fields()[field].type;
+  const uint64_t count = table->record_count();
+  const int key_fields = table->info().keyed ? table->info().key_fields : 0;
+  const size_t digits = std::to_string(count).size();
+
+  Progress progress(count);
+  std::string record, value;
+  uint64_t written = 0, failed = 0;
+  for (uint64_t i = 0; i < count; ++i) {
+    paradox::Status s = table->ReadRecord(i, &record);
+    if (!s.ok()) {
+      progress.Finish();
+      throw ToolError("record " + std::to_string(i + 1) + ": " + s.message());
+    }
+    s = table->ReadBlob(record, field, &value);
+    if (!s.ok()) {
+      progress.Finish();
+      std::fprintf(stderr, "pdxtool: record %llu: %s\n", static_cast<unsigned long long>(i + 1),
+                   s.message().c_str());
+      ++failed;
+      continue;
+    }
+    if (!value.empty()) {
+      std::string name = std::to_string(i + 1);
+      name.insert(0, digits - name.size(), '0');
+      for (int k = 0; k < key_fields; ++k) {
+        const std::string piece = NamePiece(*table, record, k);
+        if (!piece.empty()) name += "-" + piece;
+      }
+      WriteFileOrThrow(dir + "/" + name + Extension(type), FileContent(*table, type, value));
+      ++written;
+    }
+    progress.Update(i + 1, written);
+  }
+  progress.Finish();
+  std::printf("%llu %s written to %s\n", static_cast<unsigned long long>(written),
+              written == 1 ? "file" : "files", dir.c_str());
+  if (failed > 0)
+    throw ToolError(std::to_string(failed) + (failed == 1 ? " value" : " values") + " could not be read");
+  return kExitOk;
+}
+
+}  // namespace pdxtool

@@ -1,0 +1,19 @@
+// Graphic values as picture files and back, for blob/set-blob --picture and
+// export-blobs: the same conversions as the window's.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pdxtool {
+
+// The BMP of a graphic value: without its 8-byte graphic header when it has
+// one, else the value as it is.
+std::string_view BmpOfGraphicValue(std::string_view value);
+
+// The graphic value for a picture file: a BMP as it is, any other picture
+// Qt's image readers know converted to a 24-bit BMP, with the graphic header
+// in front. ToolError naming `path` when the bytes are not a picture.
+std::string GraphicValueOfPicture(const std::string& file, const std::string& path);
+
+}  // namespace pdxtool
