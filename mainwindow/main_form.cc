@@ -141,6 +141,9 @@ void TfMain::CreateComponents() {
             [this, control](const QPoint& pos) { EditorContextMenu(control, pos); });
   }
 
+  dbG->OnContextPopup = [this](const QPoint& global, int recno, TColumn* column) {
+    GridContextMenu(global, recno, column);
+  };
   new TFileDrop(this);
 
   T->TableType = ttParadox;

@@ -70,6 +70,9 @@ class TfMain : public TForm {
   TValueTarget EditorTarget(TValuePlace place, QWidget* widget) const;
   // Right click at `pos` (in `control`'s coordinates) on the editor panel.
   void EditorContextMenu(QWidget* control, const QPoint& pos);
+  // Right click on the grid at `global`: the cell of record `recno` in
+  // `column` (-1 and nullptr outside the cells).
+  void GridContextMenu(const QPoint& global, int recno, TColumn* column);
 
   // Points the editor panel at field `d`: memo editor, picture view or
   // nothing, with the caption and tooltip to match.

@@ -119,7 +119,8 @@ void ClearValue(const TValueTarget& target) {
 void AddValueFileActions(TValueMenu& menu) {
   menu.AddSection([](QMenu& m, const TValueTarget& target) {
     TField* field = target.Field();
-    if (!field || target.record < 0) return;
+    // Values that are bytes of their own: BLOBs and bytes fields.
+    if (!field || target.record < 0 || !(field->IsBlob() || field->DataType() == ftBytes)) return;
     const bool empty = field->IsNull();
     TValueMenu::AddAction(m, QStringLiteral("Export value…"), target, [target] { ExportValue(target); })
         ->setEnabled(!empty);

@@ -36,8 +36,11 @@ class ValueActions : public WindowTest {
         }
       }
     };
-    QWidget* target = control == W().dbM ? W().dbM->viewport() : control;
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4), target->mapToGlobal(QPoint(4, 4)));
+    QWidget* target = control == W().dbM || control == W().dbG
+                          ? static_cast<QAbstractScrollArea*>(control)->viewport()
+                          : control;
+    const QPoint at = control == W().dbG ? cell_center_ : QPoint(4, 4);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
     QApplication::sendEvent(target, &event);
     app_.PopupMenuHook = nullptr;
     if (!choose.isEmpty()) {
@@ -45,6 +48,14 @@ class ValueActions : public WindowTest {
     }
     return entries;
   }
+  // A right click on the grid cell of record `row`, column `column`.
+  QStringList RightClickCell(int row, int column, const QString& choose = QString()) {
+    TDBGrid& grid = *W().dbG;
+    grid.ScrollToRecord(row);
+    cell_center_ = grid.visualRect(grid.RecordIndex(row, column)).center();
+    return RightClick(&grid, choose);
+  }
+  QPoint cell_center_;
   void Select(const char* field) { W().SelectEditorField(W().T->FieldDefs().Find(QString::fromUtf8(field))); }
   QByteArray Value(const char* field) { return W().T->FieldByName(QString::fromUtf8(field))->AsBytes(); }
   // The target of a grid cell: `field` of record `record`.
@@ -328,6 +339,29 @@ TEST_F(ValueActions, DroppedFilesImportOnThePanelAndTablesOpenOnTheWindow) {
   EXPECT_TRUE(DropFile(&W(), on_picture, memo));
   EXPECT_EQ(LastError(), QStringLiteral("Bitmap image is not valid."));
   EXPECT_EQ(W().DBI->Picture().size(), QSize(3, 2));
+}
+
+TEST_F(ValueActions, GridCellMenuActsOnTheCellClicked) {
+  REQUIRE_COPY(table, "paradox-reader/data/testtab.DB");
+  ChooseTable(table);
+  ShowWindow();
+  const int memo = W().T->FieldDefs().IndexOf(QStringLiteral("MEMO"));
+  const int bytes_field = W().T->FieldDefs().IndexOf(QStringLiteral("BINARY"));  // a Y field
+  // The editor panel shows the first BLOB field of record 1; the menu goes
+  // by the cell.
+  EXPECT_EQ(RightClickCell(3, memo), (QStringList{kExport + " (off)", kImport, kClear + " (off)"}));
+  EXPECT_EQ(RightClickCell(0, bytes_field), (QStringList{kExport, kImport, kClear}));
+  EXPECT_TRUE(RightClickCell(0, W().T->FieldDefs().IndexOf(QStringLiteral("ALPHA"))).isEmpty());
+
+  next_file_ = QString::fromStdString(WriteFile("in.txt", "fourth"));
+  RightClickCell(3, memo, kImport);
+  EXPECT_TRUE(errors_.empty()) << LastError().toStdString();
+  EXPECT_EQ(W().T->RecNo(), 3);
+  EXPECT_EQ(Value("MEMO"), QByteArray("fourth"));
+  RightClickCell(1, memo, kClear);
+  EXPECT_EQ(questions_.back(), QStringLiteral("Clear the value of field MEMO?"));
+  EXPECT_EQ(W().T->RecNo(), 1);
+  EXPECT_TRUE(W().T->FieldByName(QStringLiteral("MEMO"))->IsNull());
 }
 
 TEST_F(ValueActions, ReadOnlyTableRefusesBeforeTheChooser) {
