@@ -1,4 +1,5 @@
-// The grid's context menu.
+// The grid's context menu: the value menu for the cell under the pointer,
+// with the table's own entries ("Export table…") after the cell's.
 #include <QMenu>
 
 #include "controls/application.h"
@@ -6,16 +7,37 @@
 #include "mainwindow/main_form.h"
 #include "tableprocs/procedures.h"
 
+TValueTarget TfMain::GridTarget(int recno, TColumn* Column) const {
+  TValueTarget target;
+  target.place = TValuePlace::Grid;
+  target.table = T;
+  target.widget = dbG;
+  target.record = recno;
+  if (Column) target.field = Column->FieldName;
+  return target;
+}
+
 void TfMain::dbGContextPopup(const QPoint& global, int recno, TColumn* Column) {
+  const TValueTarget target = GridTarget(recno, Column);
+  // The clicked row becomes current first, as a left click makes it: the
+  // menu's entries then read the value the cell shows. A refused move (an
+  // edit the table cannot store) ends here, after its error box.
+  target.MakeCurrent();
   QMenu menu(dbG);
-  FillGridMenu(menu, recno, Column);
-  if (!menu.isEmpty()) menu.exec(global);
+  ValueMenu->Popup(menu, target, global);
 }
 
 void TfMain::FillGridMenu(QMenu& menu, int recno, TColumn* Column) {
-  (void)recno, (void)Column;
-  QAction* export_table = menu.addAction(QStringLiteral("Export table…"));
-  export_table->setEnabled(T->Active());
-  // Runs inside the menu's event loop: nothing may escape into Qt.
-  QObject::connect(export_table, &QAction::triggered, this, [this] { Application->Guard([this] { ExportTable(*T); }); });
+  ValueMenu->Fill(menu, GridTarget(recno, Column));
+}
+
+void TfMain::AddTableMenuActions() {
+  ValueMenu->AddSection([this](QMenu& menu, const TValueTarget& target) {
+    if (target.place != TValuePlace::Grid) return;
+    QAction* export_table = menu.addAction(QStringLiteral("Export table…"));
+    export_table->setEnabled(T->Active());
+    // Runs inside the menu's event loop: nothing may escape into Qt.
+    QObject::connect(export_table, &QAction::triggered, this,
+                     [this] { Application->Guard([this] { ExportTable(*T); }); });
+  });
 }

@@ -133,17 +133,16 @@ void TfMain::CreateComponents() {
   od1->Options = ofHideReadOnly | ofEnableSizing;
   od1->OnCanClose = [this](bool& CanClose) { od1CanClose(CanClose); };
 
-  // Value actions: context menus on the editor panel.
+  // The value menu: its sections, and right clicks on the editor panel (the
+  // grid's come through dbGContextPopup).
   AddValueFileActions(*ValueMenu);
+  AddTableMenuActions();
   for (QWidget* control : {static_cast<QWidget*>(dbM), static_cast<QWidget*>(DBI), static_cast<QWidget*>(pMemo)}) {
     control->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(control, &QWidget::customContextMenuRequested, this,
             [this, control](const QPoint& pos) { EditorContextMenu(control, pos); });
   }
 
-  dbG->OnContextPopup = [this](const QPoint& global, int recno, TColumn* column) {
-    GridContextMenu(global, recno, column);
-  };
   new TFileDrop(this);
 
   T->TableType = ttParadox;

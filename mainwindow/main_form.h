@@ -61,6 +61,8 @@ class TfMain : public TForm {
   void dbGContextPopup(const QPoint& global, int recno, TColumn* Column);
   // Puts the grid menu's actions into `menu` (tests trigger them from here).
   void FillGridMenu(QMenu& menu, int recno, TColumn* Column);
+  // The grid menu's table entries, a section of ValueMenu.
+  void AddTableMenuActions();
 
   // The context menu of a value (editor panel, picture, grid cell): other
   // features add their entries with ValueMenu->AddSection.
@@ -70,9 +72,8 @@ class TfMain : public TForm {
   TValueTarget EditorTarget(TValuePlace place, QWidget* widget) const;
   // Right click at `pos` (in `control`'s coordinates) on the editor panel.
   void EditorContextMenu(QWidget* control, const QPoint& pos);
-  // Right click on the grid at `global`: the cell of record `recno` in
-  // `column` (-1 and nullptr outside the cells).
-  void GridContextMenu(const QPoint& global, int recno, TColumn* column);
+  // The value of a grid cell (record `recno`, from 0, in `Column`).
+  TValueTarget GridTarget(int recno, TColumn* Column) const;
 
   // Points the editor panel at field `d`: memo editor, picture view or
   // nothing, with the caption and tooltip to match.

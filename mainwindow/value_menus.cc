@@ -1,6 +1,5 @@
-// The value context menus: on the editor panel (after the memo editor's own
-// editing actions) for the field and record the panel shows, and on a grid
-// cell for that cell's field and record.
+// The editor panel's context menu: the memo editor's own editing actions,
+// then the value actions for the field and record the panel shows.
 #include <QMenu>
 #include <memory>
 
@@ -29,19 +28,4 @@ void TfMain::EditorContextMenu(QWidget* control, const QPoint& pos) {
   // The memo's position is in its viewport, below and right of its frame.
   const QPoint global = control == dbM ? dbM->viewport()->mapToGlobal(pos) : control->mapToGlobal(pos);
   ValueMenu->Popup(*menu, EditorTarget(picture ? TValuePlace::Picture : TValuePlace::Memo, control), global);
-}
-
-void TfMain::GridContextMenu(const QPoint& global, int recno, TColumn* column) {
-  TValueTarget target;
-  target.place = TValuePlace::Grid;
-  target.table = T;
-  target.widget = dbG;
-  target.record = recno;
-  if (column) target.field = column->FieldName;
-  // The clicked row becomes current first, as a left click makes it: the
-  // menu's entries then read the value the cell shows. A refused move
-  // (an edit the table cannot store) ends here, after its error box.
-  target.MakeCurrent();
-  QMenu menu;
-  ValueMenu->Popup(menu, target, global);
 }

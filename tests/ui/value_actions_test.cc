@@ -349,9 +349,11 @@ TEST_F(ValueActions, GridCellMenuActsOnTheCellClicked) {
   const int bytes_field = W().T->FieldDefs().IndexOf(QStringLiteral("BINARY"));  // a Y field
   // The editor panel shows the first BLOB field of record 1; the menu goes
   // by the cell.
-  EXPECT_EQ(RightClickCell(3, memo), (QStringList{kExport + " (off)", kImport, kClear + " (off)"}));
-  EXPECT_EQ(RightClickCell(0, bytes_field), (QStringList{kExport, kImport, kClear}));
-  EXPECT_TRUE(RightClickCell(0, W().T->FieldDefs().IndexOf(QStringLiteral("ALPHA"))).isEmpty());
+  // The table's own entries come after the cell's.
+  const QString table_entry = QStringLiteral("Export table…");
+  EXPECT_EQ(RightClickCell(3, memo), (QStringList{kExport + " (off)", kImport, kClear + " (off)", table_entry}));
+  EXPECT_EQ(RightClickCell(0, bytes_field), (QStringList{kExport, kImport, kClear, table_entry}));
+  EXPECT_EQ(RightClickCell(0, W().T->FieldDefs().IndexOf(QStringLiteral("ALPHA"))), QStringList{table_entry});
 
   next_file_ = QString::fromStdString(WriteFile("in.txt", "fourth"));
   RightClickCell(3, memo, kImport);
