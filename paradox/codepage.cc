@@ -38,6 +38,12 @@ const CodePage* CodePage::Find(uint16_t number) {
   return nullptr;
 }
 
+std::vector<uint16_t> CodePage::Known() {
+  std::vector<uint16_t> numbers;
+  for (int i = 0; i < kCodePageCount; ++i) numbers.push_back(kCodePages[i].number());
+  return numbers;
+}
+
 std::string CodePage::ToUtf8(std::string_view bytes) const {
   std::string out;
   out.reserve(bytes.size());

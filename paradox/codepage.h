@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "paradox/status.h"
 
@@ -14,6 +15,8 @@ class CodePage {
   // The code page with this number, or nullptr when the engine has no table
   // for it. At least 437, 850, 852, 866, 1250, 1251 and 1252 are known.
   static const CodePage* Find(uint16_t number);
+  // Every code page the engine has a table for, in ascending order.
+  static std::vector<uint16_t> Known();
 
   uint16_t number() const { return number_; }
   char32_t ToUnicode(uint8_t byte) const { return to_unicode_[byte]; }

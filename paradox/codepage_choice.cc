@@ -45,15 +45,20 @@ uint16_t CodePageForDriver(const std::string& name) {
 }
 
 uint16_t ChooseCodePage(const TableHeader& header, uint16_t override_cp) {
+  return ChooseCodePage(header.code_page, header.sort_order_name, override_cp);
+}
+
+uint16_t ChooseCodePage(uint16_t header_code_page, const std::string& sort_order_name,
+                        uint16_t override_cp) {
   if (override_cp != 0 && CodePage::Find(override_cp) != nullptr) return override_cp;
-  if (header.code_page != 0 && CodePage::Find(header.code_page) != nullptr) {
-    return header.code_page;
+  if (header_code_page != 0 && CodePage::Find(header_code_page) != nullptr) {
+    return header_code_page;
   }
-  if (header.sort_order_name.empty()) {
+  if (sort_order_name.empty()) {
     // 3.x tables store no name; their text is DOS text.
     return 437;
   }
-  uint16_t page = CodePageForDriver(header.sort_order_name);
+  uint16_t page = CodePageForDriver(sort_order_name);
   if (page != 0 && CodePage::Find(page) != nullptr) return page;
   return 1252;
 }

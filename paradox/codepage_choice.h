@@ -15,6 +15,9 @@ struct TableHeader;
 // words the engine does not know (NOTE1251.DB says 936). Always a page that
 // CodePage::Find knows.
 uint16_t ChooseCodePage(const TableHeader& header, uint16_t override_cp);
+// The same from the header's code page word and sort order name.
+uint16_t ChooseCodePage(uint16_t header_code_page, const std::string& sort_order_name,
+                        uint16_t override_cp);
 
 // The code page of a language driver name, or 0 when unknown.
 uint16_t CodePageForDriver(const std::string& name);

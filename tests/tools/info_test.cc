@@ -163,4 +163,29 @@ TEST(PdxtoolInfo, CodePageOptionChangesHowNamesAreRead) {
   EXPECT_EQ(info.fields[2][1], "W\u03A3hrung");  // 0xE4 is a-umlaut in 1252, sigma in 437
 }
 
+// Headers that name the wrong code page get a guess line; right ones none.
+TEST(PdxtoolInfo, GuessesTheCodePageOfMislabelledText) {
+  struct Case {
+    const char* sample;
+    const char* guess;  // "" = no line
+  };
+  const Case kCases[] = {
+      {"paradoxdriver/db-at-ea01cc0e/NOTE1251.DB", "1251"},
+      {"openlp/easyworshipsongs/Songs.DB", "1252"},
+      {"paradoxdriver/db/CUSTOMER.DB", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.sample);
+    REQUIRE_SAMPLE(path, c.sample);
+    ToolRun run = RunPdxtool({"info", path});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    Info info = ParseInfo(run.out);
+    EXPECT_EQ(info.facts.count("code page guess"), *c.guess ? 1u : 0u) << run.out;
+    if (*c.guess) {
+      EXPECT_NE(run.out.find(std::string("\ncode page guess: ") + c.guess + "\n"), std::string::npos)
+          << run.out;
+    }
+  }
+}
+
 }  // namespace

@@ -1,12 +1,14 @@
 // pdxtool info TABLE: the header facts and the field list.
 //
-// Output is "name: value" lines, then one tab-separated line per field:
+// Output is "name: value" lines ("code page guess" only when the text reads
+// wrong in the header's code page and right in another), then one tab-separated line per field:
 // number (from 1), name, Paradox type, its letter, bytes in the record,
 // data-access type name. Tabs because field names contain spaces.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "paradox/codepage_guess.h"
 #include "paradox/reported_type_name.h"
 #include "tools/pdxtool/command.h"
 #include "tools/pdxtool/table_access.h"
@@ -18,6 +20,7 @@ int RunInfo(const Invocation& inv) {
   paradox::TableInfo info;
   std::vector<paradox::Field> fields;
   uint64_t records = 0;
+  uint16_t guess = 0;
   // A protected table's header is plain: its facts need no password, and
   // its record count is the header's.
   paradox::OpenOptions options;
@@ -29,6 +32,7 @@ int RunInfo(const Invocation& inv) {
     info = table->info();
     fields = table->fields();
     records = table->record_count();
+    guess = paradox::GuessTableCodePage(*table);
   }
 
   std::string out;
@@ -40,6 +44,7 @@ int RunInfo(const Invocation& inv) {
   if (info.used_code_page != info.code_page)
     cp += " (text read as " + std::to_string(info.used_code_page) + ")";
   line("code page", cp);
+  if (guess != 0) line("code page guess", std::to_string(guess));
   if (!info.sort_order_name.empty()) line("sort order", info.sort_order_name);
   line("records", std::to_string(records));
   line("block size", std::to_string(info.block_size));
