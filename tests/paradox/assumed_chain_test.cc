@@ -250,13 +250,26 @@ TEST_P(LateDamageTest, ChangesAreRefused) {
 INSTANTIATE_TEST_SUITE_P(Synthetic, LateDamageTest, testing::ValuesIn(kLateDamages),
                          [](const testing::TestParamInfo<LateDamage>& i) { return i.param.name; });
 
-// Changes to a table opened on an assumed chain: an update stays on the
-// assumption, a delete and an append walk first; all land on the right records.
+// Changes to a table opened on an assumed chain walk it first, so they land
+// on the right records even where the assumption looks right but is not.
 TEST(AssumedChainTest, ChangesLandOnTheRightRecords) {
-  for (const std::vector<uint16_t>& chain : {std::vector<uint16_t>{}, Moved(31, 30)}) {
-    auto o = OpenBytes(Layout(chain).Build(), true);
+  struct Case {
+    std::vector<uint16_t> chain;
+    uint64_t target;
+  };
+  // Blocks 6..8 moved whole in front of 3..5: each inner block's links agree
+  // with the file order, yet block 4 holds the seventh block's records.
+  std::vector<uint16_t> moved_run = {1, 2, 6, 7, 8, 3, 4, 5};
+  for (uint16_t b = 9; b <= kBlocks; ++b) moved_run.push_back(b);
+  const Case cases[] = {
+      {{}, uint64_t{30} * kPerBlock + 7},
+      {Moved(31, 30), uint64_t{30} * kPerBlock + 7},  // in block 31's part of the chain
+      {moved_run, uint64_t{6} * kPerBlock + 7},       // in block 4, inside the moved run
+  };
+  for (const Case& c : cases) {
+    auto o = OpenBytes(Layout(c.chain).Build(), true);
     ASSERT_TRUE(o->status.ok()) << o->status.message();
-    const uint64_t target = uint64_t{30} * kPerBlock + 7;  // in block 31's part of the chain
+    const uint64_t target = c.target;
     ASSERT_TRUE(o->table->UpdateRecord(target, {{1, std::string(12, 'u')}}).ok());
     ASSERT_TRUE(o->table->DeleteRecord(5).ok());
     std::string added(4, '\0');
