@@ -1,5 +1,7 @@
 // Data-aware picture view: shows the bound graphic field of the current record
-// centred at its natural size. A value is taken as an 8-byte graphic header
+// centred at its natural size, or fitted to the view (aspect ratio kept), or
+// zoomed; scroll bars appear when the picture is larger than the view. The
+// choice stays while the records change. A value is taken as an 8-byte graphic header
 // plus a BMP file when it is longer than 7 bytes, its count is 1, its type
 // 0x0100 and its size + 8 equals its length; otherwise as a BMP file.
 #pragma once
@@ -10,6 +12,7 @@
 #include <QWidget>
 #include <functional>
 
+class QScrollBar;
 class TDataSource;
 class TField;
 
@@ -39,16 +42,42 @@ class TDBImage : public QWidget {
   void PasteFromClipboard();
   void CutToClipboard();
 
+  // Scale: fitted to the view, or a zoom factor (1 = natural size). Ctrl+
+  // wheel, Ctrl++ and Ctrl+- zoom, Ctrl+0 goes back to natural size.
+  void SetFitToWindow(bool fit);
+  bool FitToWindow() const { return fit_; }
+  void ZoomIn();
+  void ZoomOut();
+  void ZoomNatural();
+  // The scale the picture is drawn at now, and where (widget coordinates;
+  // larger than the view when it scrolls).
+  double Scale() const;
+  QRect PictureRect() const;
+  QScrollBar* HorizontalScrollBar() const { return h_bar_; }
+  QScrollBar* VerticalScrollBar() const { return v_bar_; }
+
   std::function<void()> OnClick;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void LoadFromField();
+  void SetZoom(double zoom);
+  // Places the scroll bars for the current scale and size, and the tooltip.
+  void UpdateView();
+  QSize ScaledSize() const;
   TDataSource* source_ = nullptr;
   QString field_;
   QImage picture_;
+  qsizetype value_bytes_ = 0;
+  bool fit_ = false;
+  double zoom_ = 1.0;
+  QImage scaled_;  // picture_ at a scale below 1, made once per scale
+  QScrollBar* h_bar_;
+  QScrollBar* v_bar_;
 };

@@ -1,5 +1,7 @@
 #include "dataaccess/session.h"
 
+#include <QFileInfo>
+
 #include <string>
 #include <vector>
 
@@ -23,6 +25,24 @@ paradox::AliasConfig LoadConfigOrRaise() {
 
 void TSession::AddPassword(const QString& password) {
   if (!password.isEmpty() && !passwords_.contains(password)) passwords_.append(password);
+}
+
+namespace {
+
+QString TableKey(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
+
+}  // namespace
+
+void TSession::SetTableCodePage(const QString& table_path, uint16_t page) {
+  if (page == 0) {
+    code_pages_.remove(TableKey(table_path));
+  } else {
+    code_pages_[TableKey(table_path)] = page;
+  }
+}
+
+uint16_t TSession::TableCodePage(const QString& table_path) const {
+  return code_pages_.value(TableKey(table_path), 0);
 }
 
 bool TSession::IsAlias(const QString& name) {

@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <QHash>
+
+#include <cstdint>
 #include <functional>
 
 class TSession {
@@ -18,6 +21,12 @@ class TSession {
   // cancel. Unset: protected tables open only with a remembered password.
   std::function<QString(const QString& table_name)> OnPassword;
 
+  // Code pages the user chose to read tables with during this run (by the
+  // table's absolute path; 0 = the header's). Kept in memory only: no
+  // setting is written and the table's header never changes.
+  void SetTableCodePage(const QString& table_path, uint16_t page);
+  uint16_t TableCodePage(const QString& table_path) const;
+
   // True when the configuration holds an alias of that name (case-insensitive).
   bool IsAlias(const QString& name);
   // Clears `list` and fills it with the alias's name=value lines in the
@@ -27,6 +36,7 @@ class TSession {
 
  private:
   QStringList passwords_;
+  QHash<QString, uint16_t> code_pages_;
 };
 
 // The default session.

@@ -15,6 +15,7 @@
 #include "dataaccess/graphic_value.h"
 #include "dataaccess/memo_text.h"
 #include "dataaccess/readable_bytes.h"
+#include "dataaccess/session.h"
 #include "dataaccess/session_open.h"
 #include "dataaccess/record_cache.h"
 #include "dataaccess/value_text.h"
@@ -77,6 +78,7 @@ void TTable::SetActive(bool active) {
   const QString path = FilePath();
   paradox::OpenOptions options;
   options.writable = true;
+  options.code_page = Session.TableCodePage(path);
   std::unique_ptr<paradox::Table> engine;
   ThrowIfFailed(OpenThroughSession(QFile::encodeName(path).toStdString(), options, &engine));
 

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QByteArray>
+#include <QList>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,6 +46,19 @@ class TTable : public QObject {
   void SetTableName(const QString& name) { table_name_ = name; }
   // TableName resolved against DatabaseName: the .DB that opens.
   QString FilePath() const;
+
+  // Code pages (table_code_page.cc). The page text is read and written
+  // with now; the header's word (0 = none stored); the page the engine
+  // guesses the text is really in when the header's reads wrong (0 = no
+  // guess); every page the engine supports.
+  uint16_t CodePage() const;
+  uint16_t HeaderCodePage() const;
+  uint16_t SuggestedCodePage() const;
+  static QList<uint16_t> SupportedCodePages();
+  // Stores an unposted edit (throwing, and changing nothing, when that
+  // fails), then reopens the table reading and writing text in `page` for
+  // the rest of the run (0: the header's page again), on the same record.
+  void ReopenWithCodePage(uint16_t page);
 
   int RecordCount() const;
   TFieldDefs& FieldDefs() { return field_defs_; }

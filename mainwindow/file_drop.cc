@@ -4,6 +4,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "controls/db_hex_view.h"
 #include "controls/db_image.h"
 #include "controls/db_memo.h"
 #include "controls/event.h"
@@ -26,7 +27,7 @@ TFileDrop::Use TFileDrop::UseOf(QObject* watched, const QDropEvent& event, QStri
   if (!on_panel) {
     const QWidget* child = form_->childAt(event.position().toPoint());
     for (const QWidget* panel : {static_cast<QWidget*>(form_->pMemo), static_cast<QWidget*>(form_->DBI),
-                                 static_cast<QWidget*>(form_->dbM)}) {
+                                 static_cast<QWidget*>(form_->dbM), static_cast<QWidget*>(form_->dbHex)}) {
       if (child && !panel->isHidden() && (child == panel || panel->isAncestorOf(child))) on_panel = true;
     }
   }
@@ -52,9 +53,11 @@ bool TFileDrop::eventFilter(QObject* watched, QEvent* event) {
   drop->accept();
   if (type != QEvent::Drop) return true;
   if (use == Use::Import) {
-    const bool picture = !form_->DBI->isHidden();
-    const TValueTarget target =
-        form_->EditorTarget(picture ? TValuePlace::Picture : TValuePlace::Memo, picture ? static_cast<QWidget*>(form_->DBI) : form_->dbM);
+    const TValuePlace place = form_->EditorPlace();
+    QWidget* widget = place == TValuePlace::Picture ? static_cast<QWidget*>(form_->DBI)
+                      : place == TValuePlace::Hex   ? static_cast<QWidget*>(form_->dbHex)
+                                                    : form_->dbM;
+    const TValueTarget target = form_->EditorTarget(place, widget);
     RaiseEvent([&] { ImportFileFrom(target, path); });
   } else {
     form_->od->Confirm(path);

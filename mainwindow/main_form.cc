@@ -136,7 +136,9 @@ void TfMain::CreateComponents() {
   // The value menu: its sections, and right clicks on the editor panel (the
   // grid's come through dbGContextPopup).
   AddValueFileActions(*ValueMenu);
+  AddViewMenuActions();
   AddTableMenuActions();
+  AddCodePageMenuActions();
   for (QWidget* control : {static_cast<QWidget*>(dbM), static_cast<QWidget*>(DBI), static_cast<QWidget*>(pMemo)}) {
     control->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(control, &QWidget::customContextMenuRequested, this,
@@ -148,4 +150,6 @@ void TfMain::CreateComponents() {
   T->TableType = ttParadox;
   DST->SetDataSet(T);
   DST->AutoEdit = true;
+
+  CreateViewComponents();
 }

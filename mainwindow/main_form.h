@@ -11,8 +11,11 @@
 #include "dataaccess/field_type.h"
 #include "mainwindow/value_menu.h"
 
+class QAction;
 class QMenu;
 class TButton;
+class TDBHexView;
+class TFindBar;
 class TDataSource;
 class TDBImage;
 class TDBMemo;
@@ -70,6 +73,8 @@ class TfMain : public TForm {
   // The field and record the editor panel shows; `place` and `widget` say
   // where the user asked.
   TValueTarget EditorTarget(TValuePlace place, QWidget* widget) const;
+  // What the editor panel shows now: a picture, a hex dump or text.
+  TValuePlace EditorPlace() const;
   // Right click at `pos` (in `control`'s coordinates) on the editor panel.
   void EditorContextMenu(QWidget* control, const QPoint& pos);
   // The value of a grid cell (record `recno`, from 0, in `Column`).
@@ -79,8 +84,42 @@ class TfMain : public TForm {
   // nothing, with the caption and tooltip to match.
   void SelectEditorField(const TFieldDef& d);
 
+  // Views of a value (view_actions.cc). The hex view stands in for the memo
+  // editor while it is on (Ctrl+H) and the field holds binary or bytes; the
+  // find bar sits under the memo editor (Ctrl+F).
+  TDBHexView* dbHex;
+  TFindBar* findBar;
+  QAction* HexViewAction;    // Ctrl+H, checkable
+  QAction* WordWrapAction;   // checkable, on at start
+  QAction* FitPictureAction; // checkable
+  // True when field `d` can be shown in the hex view (binary, bytes, OLE).
+  static bool HexViewable(const TFieldDef& d);
+  bool HexViewableField(const QString& name) const;
+  // Turns the hex view on or off for the field the editor panel shows.
+  void SetHexView(bool on);
+  // Shows field `d` in the hex view (an OLE field, chosen from its cell).
+  void ShowInHexView(const TFieldDef& d);
+  // The field the editor panel shows, or "" when none.
+  QString EditorField() const;
+  // A "Code page" submenu: the supported code pages, the one in use checked,
+  // the header's and the engine's guess marked. Choosing one reopens the
+  // table with it (ReopenWithCodePage).
+  QMenu* CodePageMenu(QWidget* parent);
+  // Reopens the table reading its text in `page`, for this run only, and
+  // shows the same record and field again.
+  void ReopenWithCodePage(uint16_t page);
+  // The value menu's view entries (find, word wrap, hex view, picture
+  // scale) and its "Code page" submenu, sections of ValueMenu.
+  void AddViewMenuActions();
+  void AddCodePageMenuActions();
+
  private:
   void CreateComponents();
+  void CreateViewComponents();
+  // Swaps the memo editor for the hex view, or back, as the hex view's
+  // state and the field shown ask.
+  void ApplyHexView();
+  bool hex_view_on_ = false;
   // "Delete record?", naming the record by its number and first field.
   bool ConfirmRecordDelete();
   // Stores an edit that was not posted yet; throws when the table refuses.

@@ -37,6 +37,7 @@ void TfMain::SelectEditorField(const TFieldDef& d) {
     dbM->SetDataField(d.Name);
     pMemo->SetCaption(d.Name);
     pMemo->SetHint(GetHint(d.DataType));
+    ApplyHexView();
     return;
   }
   dbM->SetDataField(QString());
@@ -44,6 +45,7 @@ void TfMain::SelectEditorField(const TFieldDef& d) {
   pMemo->SetHint(QString());
   DBI->setVisible(false);
   dbM->setVisible(false);
+  ApplyHexView();
   if (IsGraphicType(d.DataType)) {
     DBI->setVisible(true);
     DBI->SetDataField(d.Name);
@@ -88,7 +90,11 @@ void TfMain::odCanClose(bool&) {
   eFile->SetText(od->FileName);
   dbM->setVisible(false);
   dbG->setVisible(false);
-  if (OpenTable(*T, od->FileName) && FindFirstBlobField()) ShowBlobField();
+  ApplyHexView();
+  if (OpenTable(*T, od->FileName) && FindFirstBlobField()) {
+    ShowBlobField();
+    ApplyHexView();
+  }
 }
 
 void TfMain::od1CanClose(bool&) {

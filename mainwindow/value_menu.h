@@ -16,8 +16,9 @@ class QWidget;
 class TField;
 class TTable;
 
-// Where the menu was asked for.
-enum class TValuePlace { Memo, Picture, Grid };
+// Where the menu was asked for: the editor panel showing text, a picture or
+// a hex dump, or a grid cell.
+enum class TValuePlace { Memo, Picture, Hex, Grid };
 
 // The value a menu acts on: a field of one record of the window's table.
 struct TValueTarget {

@@ -1,8 +1,10 @@
 // The editor panel's context menu: the memo editor's own editing actions,
 // then the value actions for the field and record the panel shows.
+#include <QAbstractScrollArea>
 #include <QMenu>
 #include <memory>
 
+#include "controls/db_hex_view.h"
 #include "controls/db_image.h"
 #include "controls/db_memo.h"
 #include "controls/panel.h"
@@ -17,15 +19,23 @@ TValueTarget TfMain::EditorTarget(TValuePlace place, QWidget* widget) const {
   target.record = T->Active() ? T->RecNo() : -1;
   if (!dbM->isHidden())
     target.field = dbM->DataField();
+  else if (!dbHex->isHidden())
+    target.field = dbHex->DataField();
   else if (!DBI->isHidden())
     target.field = DBI->DataField();
   return target;
 }
 
+TValuePlace TfMain::EditorPlace() const {
+  if (!DBI->isHidden()) return TValuePlace::Picture;
+  if (!dbHex->isHidden()) return TValuePlace::Hex;
+  return TValuePlace::Memo;
+}
+
 void TfMain::EditorContextMenu(QWidget* control, const QPoint& pos) {
-  const bool picture = control == DBI || (control == pMemo && !DBI->isHidden());
   std::unique_ptr<QMenu> menu(control == dbM ? dbM->createStandardContextMenu() : new QMenu);
-  // The memo's position is in its viewport, below and right of its frame.
-  const QPoint global = control == dbM ? dbM->viewport()->mapToGlobal(pos) : control->mapToGlobal(pos);
-  ValueMenu->Popup(*menu, EditorTarget(picture ? TValuePlace::Picture : TValuePlace::Memo, control), global);
+  // A scrolling view's position is in its viewport, inside its frame.
+  auto* scrolling = qobject_cast<QAbstractScrollArea*>(control);
+  const QPoint global = scrolling ? scrolling->viewport()->mapToGlobal(pos) : control->mapToGlobal(pos);
+  ValueMenu->Popup(*menu, EditorTarget(EditorPlace(), control), global);
 }

@@ -1,7 +1,11 @@
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include "controls/bmp_encoder.h"
 #include "controls/db_image.h"
@@ -131,6 +135,79 @@ TEST_F(ImageTest, ClickIsALeftButtonRelease) {
     QApplication::sendEvent(&image_, &release);
   }
   EXPECT_EQ(clicks, 1);
+}
+
+// --- Fit, zoom, scroll bars, tooltip ---
+
+TEST_F(ImageTest, FitToWindowKeepsTheAspectRatioAndShowsALargePictureWhole) {
+  QByteArray big_bmp;
+  QBuffer buffer(&big_bmp);
+  buffer.open(QIODevice::WriteOnly);
+  Filled(3000, 2000, Qt::green).save(&buffer, "BMP");
+  const std::string big = WithGraphicHeader(big_bmp.toStdString());
+  Bind({big, WithGraphicHeader(StoredBmp(Filled(40, 80, Qt::red)))});
+  image_.show();  // resizing a shown view lays it out at once
+  image_.resize(800, 600);
+  // Natural size: larger than the view, so it scrolls both ways.
+  EXPECT_EQ(image_.PictureRect().size(), QSize(3000, 2000));
+  EXPECT_FALSE(image_.HorizontalScrollBar()->isHidden());
+  EXPECT_FALSE(image_.VerticalScrollBar()->isHidden());
+  EXPECT_EQ(image_.HorizontalScrollBar()->maximum(),
+            3000 - (800 - image_.VerticalScrollBar()->width()));
+  EXPECT_EQ(image_.toolTip(), QString::fromUtf8("3000 × 2000 pixels, %1 bytes")
+                                  .arg(QLocale(QLocale::English).toString(qlonglong(big.size()))));
+
+  image_.SetFitToWindow(true);  // one step
+  EXPECT_EQ(image_.PictureRect(), QRect(0, 33, 800, 533));
+  EXPECT_TRUE(image_.rect().contains(image_.PictureRect()));
+  EXPECT_TRUE(image_.HorizontalScrollBar()->isHidden());
+  EXPECT_TRUE(image_.VerticalScrollBar()->isHidden());
+  EXPECT_TRUE(image_.toolTip().endsWith(", shown at 27%"));
+  image_.resize(300, 600);
+  EXPECT_EQ(image_.PictureRect(), QRect(0, 200, 300, 200));
+
+  // The choice stays on the next record: a tall small picture fills the height.
+  table_.MoveTo(1);
+  EXPECT_TRUE(image_.FitToWindow());
+  EXPECT_EQ(image_.PictureRect(), QRect(0, 0, 300, 600));
+  image_.SetFitToWindow(false);
+  EXPECT_EQ(image_.PictureRect(), QRect(130, 260, 40, 80));
+}
+
+TEST_F(ImageTest, ZoomKeysAndWheel) {
+  Bind({WithGraphicHeader(StoredBmp(Filled(100, 50, Qt::red)))});
+  image_.resize(400, 300);
+  Key(Qt::Key_Plus, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(image_.Scale(), 1.25);
+  Key(Qt::Key_Equal, Qt::ControlModifier);  // the + key without Shift
+  EXPECT_DOUBLE_EQ(image_.Scale(), 1.5625);
+  Key(Qt::Key_Minus, Qt::ControlModifier);
+  Key(Qt::Key_Minus, Qt::ControlModifier);
+  Key(Qt::Key_Minus, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(image_.Scale(), 0.8);
+  EXPECT_EQ(image_.PictureRect().size(), QSize(80, 40));
+  Key(Qt::Key_0, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(image_.Scale(), 1.0);
+
+  auto wheel = [this](int delta, Qt::KeyboardModifiers mods) {
+    QWheelEvent event(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, delta), Qt::NoButton, mods,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&image_, &event);
+  };
+  wheel(120, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(image_.Scale(), 1.25);
+  wheel(-120, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(image_.Scale(), 1.0);
+  wheel(-120, Qt::NoModifier);  // no scroll bars: no zoom either
+  EXPECT_DOUBLE_EQ(image_.Scale(), 1.0);
+
+  // Zooming from the fitted size starts from the size shown.
+  image_.SetFitToWindow(true);
+  EXPECT_DOUBLE_EQ(image_.Scale(), 4.0);
+  Key(Qt::Key_Minus, Qt::ControlModifier);
+  EXPECT_FALSE(image_.FitToWindow());
+  EXPECT_DOUBLE_EQ(image_.Scale(), 3.2);
+  EXPECT_TRUE(image_.HorizontalScrollBar()->isHidden());  // 320 by 160 fits 400 by 300
 }
 
 }  // namespace

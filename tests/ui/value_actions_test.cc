@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "controls/db_hex_view.h"
 #include "controls/db_image.h"
 #include "controls/db_memo.h"
 #include "controls/edit.h"
@@ -36,9 +37,8 @@ class ValueActions : public WindowTest {
         }
       }
     };
-    QWidget* target = control == W().dbM || control == W().dbG
-                          ? static_cast<QAbstractScrollArea*>(control)->viewport()
-                          : control;
+    auto* scrolling = qobject_cast<QAbstractScrollArea*>(control);
+    QWidget* target = scrolling ? scrolling->viewport() : control;
     const QPoint at = control == W().dbG ? cell_center_ : QPoint(4, 4);
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
     QApplication::sendEvent(target, &event);
@@ -86,6 +86,10 @@ class ValueActions : public WindowTest {
 const QString kExport = QStringLiteral("Export value…");
 const QString kImport = QStringLiteral("Import file…");
 const QString kClear = QStringLiteral("Clear value");
+const QString kFind = QStringLiteral("Find…\tCtrl+F");
+const QString kWrap = QStringLiteral("Word wrap");
+const QString kHex = QStringLiteral("Hex view");
+const QString kCodePage = QStringLiteral("Code page");
 
 TEST_F(ValueActions, EditorPanelMenusOfferTheValueActions) {
   REQUIRE_COPY(memo, "paradox-reader/data/testtab.DB");
@@ -95,19 +99,37 @@ TEST_F(ValueActions, EditorPanelMenusOfferTheValueActions) {
   const QStringList memo_menu = RightClick(W().dbM);
   // The editor's own editing entries stay, the value's come after them.
   EXPECT_TRUE(memo_menu.filter(QStringLiteral("Select All")).size() == 1) << memo_menu.join('|').toStdString();
-  EXPECT_EQ(memo_menu.mid(memo_menu.size() - 3), (QStringList{kExport, kImport, kClear}));
-  EXPECT_EQ(RightClick(W().pMemo), (QStringList{kExport, kImport, kClear}));
+  const QStringList memo_entries{kExport, kImport, kClear, kFind, kWrap, kCodePage};
+  EXPECT_EQ(memo_menu.mid(memo_menu.size() - memo_entries.size()), memo_entries);
+  EXPECT_EQ(RightClick(W().pMemo), memo_entries);
 
   // An empty value has nothing to export or clear.
   W().T->MoveTo(3);
-  EXPECT_EQ(RightClick(W().pMemo), (QStringList{kExport + " (off)", kImport, kClear + " (off)"}));
+  EXPECT_EQ(RightClick(W().pMemo),
+            (QStringList{kExport + " (off)", kImport, kClear + " (off)", kFind, kWrap, kCodePage}));
 
-  // A field outside the editor panel: no value menu at all.
+  // Binary: the hex view too, and the same menu on the hex view once on.
+  W().T->MoveTo(0);
+  Select("BYTES");
+  EXPECT_EQ(RightClick(W().pMemo), (QStringList{kExport, kImport, kClear, kFind, kWrap, kHex, kCodePage}));
+  W().HexViewAction->trigger();
+  ASSERT_FALSE(W().dbHex->isHidden());
+  EXPECT_EQ(RightClick(W().dbHex), (QStringList{kExport, kImport, kClear, kHex, kCodePage}));
+  EXPECT_EQ(RightClick(W().pMemo), (QStringList{kExport, kImport, kClear, kHex, kCodePage}));
+  RightClick(W().dbHex, kHex);  // off again
+  EXPECT_TRUE(W().dbHex->isHidden());
+  EXPECT_FALSE(W().dbM->isHidden());
+
+  // A field outside the editor panel: only the table's code page.
   Select("ALPHA");
-  EXPECT_TRUE(RightClick(W().pMemo).isEmpty());
+  EXPECT_EQ(RightClick(W().pMemo), QStringList{kCodePage});
 
   ChooseTable(graphic);
-  EXPECT_EQ(RightClick(W().DBI), (QStringList{kExport, kImport, kClear}));
+  const QStringList picture_entries{kExport, kImport, kClear, QStringLiteral("Fit to window"),
+                                    QStringLiteral("Zoom in\tCtrl++"), QStringLiteral("Zoom out\tCtrl+-"),
+                                    QStringLiteral("Natural size\tCtrl+0"), kCodePage};
+  EXPECT_EQ(RightClick(W().DBI), picture_entries);
+  EXPECT_EQ(RightClick(W().pMemo), picture_entries);
   EXPECT_TRUE(errors_.empty()) << LastError().toStdString();
 }
 
@@ -351,9 +373,11 @@ TEST_F(ValueActions, GridCellMenuActsOnTheCellClicked) {
   // by the cell.
   // The table's own entries come after the cell's.
   const QString table_entry = QStringLiteral("Export table…");
-  EXPECT_EQ(RightClickCell(3, memo), (QStringList{kExport + " (off)", kImport, kClear + " (off)", table_entry}));
-  EXPECT_EQ(RightClickCell(0, bytes_field), (QStringList{kExport, kImport, kClear, table_entry}));
-  EXPECT_EQ(RightClickCell(0, W().T->FieldDefs().IndexOf(QStringLiteral("ALPHA"))), QStringList{table_entry});
+  EXPECT_EQ(RightClickCell(3, memo),
+            (QStringList{kExport + " (off)", kImport, kClear + " (off)", table_entry, kCodePage}));
+  EXPECT_EQ(RightClickCell(0, bytes_field), (QStringList{kExport, kImport, kClear, kHex, table_entry, kCodePage}));
+  EXPECT_EQ(RightClickCell(0, W().T->FieldDefs().IndexOf(QStringLiteral("ALPHA"))),
+            (QStringList{table_entry, kCodePage}));
 
   next_file_ = QString::fromStdString(WriteFile("in.txt", "fourth"));
   RightClickCell(3, memo, kImport);
