@@ -1,14 +1,16 @@
 #!/bin/bash
-# Takes the README screenshots: starts Lorvane under Xvfb on copies of two
-# sample tables, drives it with xdotool and saves docs/screenshot-*.png.
-# Needs xvfb-run, xdotool and ImageMagick's import (scripts/deps.sh --screenshots).
+# Takes the README screenshots: starts Lorvane under Xvfb on copies of sample
+# tables and on the demo tables (scripts/make-demo.sh), drives it with xdotool
+# and saves docs/screenshot-*.png.
+# Needs xvfb-run, xdotool and ImageMagick's import and convert
+# (scripts/deps.sh --screenshots).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${BUILD:-$ROOT/build}
 SAMPLES=${LORVANE_SAMPLES:-$ROOT/../shared/samples}
 if [ "${1:-}" != "--inside" ]; then
   "$ROOT/scripts/deps.sh" --screenshots
-  cmake --build "$BUILD" -j2 --target lorvane
+  cmake --build "$BUILD" -j2 --target lorvane pdxtool
   exec xvfb-run -a -s "-screen 0 1280x900x24" "$0" --inside
 fi
 
@@ -18,8 +20,23 @@ rm -rf "$WORK"
 trap 'rm -rf "$WORK"' EXIT
 mkdir -p "$WORK/date"
 cp "$SAMPLES"/paradoxdriver/db/CUSTOMER.* "$SAMPLES"/rparadox/extdata/biolife.* \
-   "$SAMPLES"/paradoxdriver/fields/fmemo.* "$WORK/date/"
+   "$SAMPLES"/paradoxdriver/fields/fmemo.* "$SAMPLES"/paradoxdriver/db-at-ea01cc0e/NOTE1251.* "$WORK/date/"
 chmod u+w "$WORK"/date/*
+
+# The demo tables, with two larger values: a binary value holding every byte
+# value (record 1's Date) and a 3000×2000 picture (record 2's Poza).
+PDXTOOL="$BUILD/tools/pdxtool"
+"$ROOT/scripts/make-demo.sh" "$PDXTOOL" "$WORK/demo" >/dev/null
+{
+  printf 'LORVANE\0'
+  for i in $(seq 0 255); do printf %b "\\x$(printf %02x "$i")"; done
+} > "$WORK/bytes.bin"
+"$PDXTOOL" set-blob "$WORK/demo/CLIENTI.DB" 1 Date "$WORK/bytes.bin"
+# A red frame at its edges shows whether the picture is seen whole.
+convert -size 3000x2000 gradient:'#1d4f91'-'#9ad0ec' -fill none -stroke '#d22222' -strokewidth 40 \
+  -draw 'rectangle 20,20 2979,1979' -stroke none -fill '#f4c542' -draw 'circle 1500,1000 1500,450' \
+  -fill white -pointsize 260 -gravity center -annotate 0 '3000 x 2000' -depth 8 -alpha off "$WORK/big.png"
+"$PDXTOOL" set-blob "$WORK/demo/CLIENTI.DB" 2 Poza "$WORK/big.png" --picture
 printf '[BALDUK]\nPATH=%s/\n' "$WORK/date" > "$WORK/aliases.cfg"
 export LORVANE_ALIASES="$WORK/aliases.cfg"
 
@@ -98,5 +115,40 @@ xdotool mousemove --window "$WID" 640 500 click 1
 xdotool mousemove --window "$WID" 300 450 sleep 0.5 mousemove --window "$WID" 310 455
 sleep 3
 import -window root "$ROOT/docs/screenshot-formatted-memo.png"
+
+# The demo's binary value (the Date column, the eighth) in the hex view: Ctrl+H.
+open_table "$WORK/demo/CLIENTI.DB"
+click_cell 0 767
+xdotool key ctrl+h
+sleep 1
+import -window root "$ROOT/docs/screenshot-hex.png"
+xdotool key ctrl+h
+
+# The 3000×2000 picture (the Poza column, the seventh) opens at its natural
+# size; "Fit to window" (the fourth entry of its context menu) shows it whole.
+# The tooltip gives its size and the scale.
+click_cell 1 667
+sleep 2
+xdotool mousemove --window "$WID" 640 620 click 3
+sleep 1
+xdotool key Down Down Down Down Return
+sleep 2
+xdotool mousemove --window "$WID" 640 327 click 1
+xdotool mousemove --window "$WID" 600 600 sleep 0.5 mousemove --window "$WID" 620 610 \
+  sleep 0.3 mousemove --window "$WID" 640 620
+sleep 3
+import -window root "$ROOT/docs/screenshot-picture-fit.png"
+
+# NOTE1251's header says 936 and its text is in 1251: the Code page submenu
+# (the last entry of a cell's menu) marks 1251 "(suggested)"; twelve steps
+# down from 437 reach it.
+open_table "$WORK/date/NOTE1251.DB"
+xdotool mousemove --window "$WID" 167 79 click 3
+sleep 1
+xdotool key Up Right
+for _ in $(seq 12); do xdotool key Down; done
+sleep 1
+import -window root "$ROOT/docs/screenshot-codepage.png"
+xdotool key Escape Escape
 
 kill "$APP"
