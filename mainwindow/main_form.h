@@ -113,6 +113,12 @@ class TfMain : public TForm {
   void AddViewMenuActions();
   void AddCodePageMenuActions();
 
+ protected:
+  // Keys no control took: the editor panel's view keys (Ctrl+F for the
+  // memo's find bar; Ctrl++, Ctrl+-, Ctrl+0 for the picture) work from
+  // anywhere in the window.
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   void CreateComponents();
   void CreateViewComponents();

@@ -3,6 +3,7 @@
 // page. None of them changes the window's layout until the user asks.
 #include <QAction>
 #include <QActionGroup>
+#include <QKeyEvent>
 #include <QMenu>
 #include <memory>
 
@@ -132,6 +133,31 @@ void TfMain::AddCodePageMenuActions() {
 bool TfMain::HexViewableField(const QString& name) const {
   const int index = name.isEmpty() || !T->Active() ? -1 : T->FieldDefs().IndexOf(name);
   return index >= 0 && HexViewable(T->FieldDefs()[index]);
+}
+
+void TfMain::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
+  if (!(mods & Qt::ControlModifier)) {
+    TForm::keyPressEvent(event);
+    return;
+  }
+  if (key == Qt::Key_F && mods == Qt::ControlModifier && !dbM->isHidden() && !dbM->DataField().isEmpty()) {
+    findBar->Open();
+  } else if (DBI->isHidden()) {
+    TForm::keyPressEvent(event);
+    return;
+  } else if (key == Qt::Key_Plus || key == Qt::Key_Equal) {
+    DBI->ZoomIn();
+  } else if (key == Qt::Key_Minus && mods == Qt::ControlModifier) {
+    DBI->ZoomOut();
+  } else if (key == Qt::Key_0 && mods == Qt::ControlModifier) {
+    DBI->ZoomNatural();
+  } else {
+    TForm::keyPressEvent(event);
+    return;
+  }
+  event->accept();
 }
 
 bool TfMain::HexViewable(const TFieldDef& d) {

@@ -6,6 +6,7 @@
 #include "controls/db_hex_view.h"
 #include "controls/db_image.h"
 #include "controls/db_memo.h"
+#include "controls/find_bar.h"
 #include "controls/panel.h"
 #include "dataaccess/field.h"
 #include "dataaccess/table.h"
@@ -167,6 +168,33 @@ TEST_F(ValueViewsTest, PictureMenuFitsAndGoesBackToNaturalSize) {
   }
   EXPECT_FALSE(W().DBI->FitToWindow());
   EXPECT_FALSE(W().FitPictureAction->isChecked());
+  EXPECT_DOUBLE_EQ(W().DBI->Scale(), 1.0);
+}
+
+TEST_F(ValueViewsTest, ViewKeysWorkFromTheGrid) {
+  REQUIRE_COPY(path, "rparadox/extdata/biolife.db");
+  Open(path);
+  ShowWindow();
+  // The grid leaves these keys alone; the window acts on the editor panel.
+  using ui_testing::Press;
+  const int notes = W().T->FieldDefs().IndexOf("Notes"), graphic = W().T->FieldDefs().IndexOf("Graphic");
+  ClickCell(0, notes);
+  Press(W().dbG, Qt::Key_F, QStringLiteral("\x06"), Qt::ControlModifier);
+  EXPECT_FALSE(W().findBar->isHidden());
+  ClickCell(0, graphic);
+  ASSERT_FALSE(W().DBI->isHidden());
+  EXPECT_TRUE(W().findBar->isHidden());  // it goes with the memo editor
+  Press(W().dbG, Qt::Key_Plus, QStringLiteral("+"), Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(W().DBI->Scale(), 1.25);
+  Press(W().dbG, Qt::Key_Minus, QStringLiteral("-"), Qt::ControlModifier);
+  Press(W().dbG, Qt::Key_Minus, QStringLiteral("-"), Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(W().DBI->Scale(), 0.8);
+  Press(W().dbG, Qt::Key_0, QStringLiteral("0"), Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(W().DBI->Scale(), 1.0);
+  // Without a picture shown, the zoom keys change nothing.
+  ClickCell(0, notes);
+  Press(W().dbG, Qt::Key_Plus, QStringLiteral("+"), Qt::ControlModifier);
+  ClickCell(0, graphic);
   EXPECT_DOUBLE_EQ(W().DBI->Scale(), 1.0);
 }
 
