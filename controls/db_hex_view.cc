@@ -1,5 +1,7 @@
 #include "controls/db_hex_view.h"
 
+#include <QKeyEvent>
+
 #include "controls/bound_field.h"
 #include "controls/event.h"
 #include "dataaccess/data_source.h"
@@ -52,6 +54,19 @@ void TDBHexView::LoadFromField() {
   const bool chars = InCharacterColumn();
   SetBytes(bytes);
   if (at > 0 && at <= bytes.size()) SetCursor(at, chars);
+}
+
+void TDBHexView::keyPressEvent(QKeyEvent* event) {
+  TField* field = Field();
+  if (field && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    TTable* table = field->DataSet();
+    if (table->State() == dsEdit || table->State() == dsInsert) {
+      event->accept();
+      RaiseEvent([table] { table->Cancel(); });
+      return;
+    }
+  }
+  THexView::keyPressEvent(event);
 }
 
 bool TDBHexView::BeginChange() {

@@ -1,7 +1,8 @@
 // Data-aware hex view: the bound field of the current record as a hex dump.
 // Binary and Bytes values are edited byte for byte (a Bytes field keeps its
 // fixed width); OLE values are shown only. Each change goes into the record
-// at once, through the data source's edit mode, and is stored with it.
+// at once, through the data source's edit mode, and is stored with it; Esc
+// drops the edit, as in the memo editor and the grid.
 #pragma once
 
 #include <QString>
@@ -22,6 +23,9 @@ class TDBHexView : public THexView {
   QString DataField() const { return field_; }
   // The bound field of the open table, or nullptr.
   TField* Field() const;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void LoadFromField();

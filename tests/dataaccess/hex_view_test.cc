@@ -116,6 +116,17 @@ TEST_F(HexViewTest, InsertAndDeleteChangeTheLengthOfBinaryValues) {
   EXPECT_EQ(Stored(0), "~b");
 }
 
+TEST_F(HexViewTest, EscDropsTheEditAndShowsTheStoredBytes) {
+  Bind({"abc"}, paradox::FieldType::kBinary);
+  Type("7e7e");
+  Key(Qt::Key_Delete);
+  EXPECT_EQ(view_.Bytes(), QByteArray("~~"));
+  Key(Qt::Key_Escape);
+  EXPECT_EQ(table_.State(), dsBrowse);
+  EXPECT_EQ(view_.Bytes(), QByteArray("abc"));
+  EXPECT_EQ(Stored(0), "abc");
+}
+
 TEST_F(HexViewTest, BytesFieldsKeepTheirWidth) {
   const std::string value = std::string("\x01\x02", 2) + std::string(18, '\0');
   Bind({value}, paradox::FieldType::kBytes);
