@@ -46,6 +46,11 @@ void TfMain::SelectEditorField(const TFieldDef& d) {
   DBI->setVisible(false);
   dbM->setVisible(false);
   ApplyHexView();
+  // An OLE value has no editor; with the hex view chosen it is shown there.
+  if (hex_view_on_ && d.DataType == ftParadoxOle) {
+    ShowInHexView(d);
+    return;
+  }
   if (IsGraphicType(d.DataType)) {
     DBI->setVisible(true);
     DBI->SetDataField(d.Name);

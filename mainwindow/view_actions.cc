@@ -176,7 +176,17 @@ void TfMain::SetHexView(bool on) {
   if (on && !dbM->isHidden()) dbM->UpdateRecord();
   hex_view_on_ = on;
   HexViewAction->setChecked(on);
-  ApplyHexView();
+  // The field on the panel (or, when it shows nothing, the grid's current
+  // one: an OLE field) again, in the view now chosen.
+  QString name = DBI->isHidden() ? EditorField() : QString();
+  if (name.isEmpty() && DBI->isHidden() && T->Active() && dbG->SelectedField())
+    name = dbG->SelectedField()->FieldName();
+  const int index = name.isEmpty() || !T->Active() ? -1 : T->FieldDefs().IndexOf(name);
+  if (index >= 0) {
+    SelectEditorField(T->FieldDefs()[index]);
+  } else {
+    ApplyHexView();
+  }
 }
 
 void TfMain::ApplyHexView() {
@@ -190,7 +200,6 @@ void TfMain::ApplyHexView() {
     findBar->setVisible(false);
     dbHex->setVisible(true);
   } else {
-    if (!dbHex->isHidden() && !name.isEmpty()) dbM->setVisible(true);
     dbHex->setVisible(false);
     dbHex->SetDataField(QString());
   }
@@ -253,16 +262,10 @@ void TfMain::ReopenWithCodePage(uint16_t page) {
   if (!dbM->isHidden()) dbM->UpdateRecord();
   const QString shown = EditorField();
   const int index = shown.isEmpty() ? -1 : T->FieldDefs().IndexOf(shown);
-  const bool hex = !dbHex->isHidden();
   T->ReopenWithCodePage(page);
   // Names are decoded with the code page too: the field is found by place.
   if (index >= 0 && index < T->FieldDefs().Count()) {
-    const TFieldDef& d = T->FieldDefs()[index];
-    if (hex && d.DataType == ftParadoxOle) {
-      ShowInHexView(d);
-    } else {
-      SelectEditorField(d);
-    }
+    SelectEditorField(T->FieldDefs()[index]);
     dbG->SetSelectedField(T->Fields(index));
   }
 }

@@ -127,6 +127,21 @@ TEST_F(ValueViewsTest, OleValueShownInTheHexViewFromItsCell) {
   EXPECT_EQ(W().dbHex->Bytes().size(), 365928);
   EXPECT_EQ(W().pMemo->Caption(), "OLE");
   EXPECT_EQ(W().pMemo->Hint(), "Paradox OLE field");
+  // Off: an OLE field shows nothing again, as without the hex view.
+  W().HexViewAction->trigger();
+  EXPECT_TRUE(W().dbHex->isHidden());
+  EXPECT_TRUE(W().dbM->isHidden());
+  EXPECT_EQ(W().pMemo->Caption(), "");
+  // On again with the grid on the OLE column: shown in the hex view.
+  W().dbG->SetSelectedField(W().T->FieldByName("OLE"));
+  W().HexViewAction->trigger();
+  EXPECT_FALSE(W().dbHex->isHidden());
+  EXPECT_EQ(W().dbHex->DataField(), "OLE");
+  Select("Id");
+  EXPECT_TRUE(W().dbHex->isHidden());
+  Select("OLE");
+  EXPECT_FALSE(W().dbHex->isHidden());
+  EXPECT_TRUE(W().dbM->isHidden());
 }
 
 TEST_F(ValueViewsTest, GridMenuOffersTheHexViewOfItsCellAndTheCodePages) {
