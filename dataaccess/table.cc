@@ -61,6 +61,7 @@ bool TTable::Active() const { return engine_ != nullptr; }
 
 void TTable::SetActive(bool active) {
   if (active == Active()) return;
+  suggested_code_page_ = -1;
   if (!active) {
     engine_.reset();
     impl_->cache.Clear();

@@ -155,4 +155,7 @@ class TTable : public QObject {
   std::vector<std::unique_ptr<TField>> fields_;
   int recno_ = -1;
   TDataSetState state_ = dsInactive;
+  // SuggestedCodePage's answer for this open (-1: not asked yet): it reads
+  // the first records, and menus ask on every right click.
+  mutable int suggested_code_page_ = -1;
 };

@@ -10,7 +10,9 @@ uint16_t TTable::CodePage() const { return Active() ? engine_->code_page().numbe
 uint16_t TTable::HeaderCodePage() const { return Active() ? engine_->info().code_page : 0; }
 
 uint16_t TTable::SuggestedCodePage() const {
-  return Active() ? paradox::GuessTableCodePage(*engine_) : 0;
+  if (!Active()) return 0;
+  if (suggested_code_page_ < 0) suggested_code_page_ = paradox::GuessTableCodePage(*engine_);
+  return static_cast<uint16_t>(suggested_code_page_);
 }
 
 QList<uint16_t> TTable::SupportedCodePages() {
