@@ -8,5 +8,7 @@
 namespace tableexport {
 
 std::string Base64Encode(std::string_view bytes);
+// The same, appended to `out`.
+void AppendBase64(std::string* out, std::string_view bytes);
 
 }  // namespace tableexport

@@ -14,14 +14,18 @@ void SetText(Cell* cell, std::string text) {
 }  // namespace
 
 paradox::Status ReadCell(const paradox::Table& table, const std::string& record, int field, Cell* cell) {
-  paradox::Value v;
+  paradox::Value& v = cell->decoded;
   cell->kind = Cell::Kind::kNull;
   paradox::Status s = table.DecodeValue(record, field, &v);
   if (!s.ok()) return s;
   using Kind = paradox::Value::Kind;
   switch (v.kind) {
     case Kind::kNull: break;
-    case Kind::kText: SetText(cell, table.code_page().ToUtf8(v.bytes)); break;
+    case Kind::kText:
+      cell->kind = Cell::Kind::kText;
+      cell->bytes.clear();
+      table.code_page().AppendUtf8(v.bytes, &cell->bytes);
+      break;
     case Kind::kInteger:
       cell->kind = Cell::Kind::kInteger;
       cell->integer = v.integer;
@@ -51,10 +55,13 @@ paradox::Status ReadCell(const paradox::Table& table, const std::string& record,
         cell->real = v.real;
       }
       break;
-    case Kind::kBcd: SetText(cell, std::move(v.bytes)); break;
+    case Kind::kBcd:
+      cell->kind = Cell::Kind::kText;
+      cell->bytes.swap(v.bytes);
+      break;
     case Kind::kBytes:
       cell->kind = Cell::Kind::kBytes;
-      cell->bytes = std::move(v.bytes);
+      cell->bytes.swap(v.bytes);
       break;
     case Kind::kBlob:
       s = table.ReadBlob(record, field, &cell->bytes);

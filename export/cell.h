@@ -24,6 +24,9 @@ struct Cell {
   double real = 0;
   bool boolean = false;
   std::string bytes;  // kText, kBytes
+  // The field as decoded, kept so that a scan reading into one Cell reuses
+  // its buffers instead of allocating for every value.
+  paradox::Value decoded;
 };
 
 // Field `field` of `record` (as Table::ReadRecord gives it). A BLOB value is

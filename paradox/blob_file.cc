@@ -5,7 +5,7 @@
 
 #include "paradox/coding.h"
 #include "paradox/file.h"
-#include "paradox/last_block_file.h"
+#include "paradox/read_window_file.h"
 
 namespace paradox {
 
@@ -37,10 +37,11 @@ BlobDescriptor ParseBlobDescriptor(const char* field, uint32_t width) {
   return b;
 }
 
-// A scan reads the values of a block one after another: the block is read
-// from the file once.
+// A scan reads the values of a block one after another, and the blocks
+// close to file order: the file is read a block at a time, or in windows of
+// 128 KiB once reads move on to nearby blocks.
 BlobFile::BlobFile(std::unique_ptr<File> file, uint64_t size, std::string name)
-    : file_(std::make_unique<LastBlockFile>(std::move(file), kMbBlockSize)),
+    : file_(std::make_unique<ReadWindowFile>(std::move(file), kMbBlockSize, 128 * 1024)),
       size_(size),
       name_(std::move(name)) {}
 
@@ -48,65 +49,60 @@ BlobFile::~BlobFile() = default;
 
 Status BlobFile::Read(const BlobDescriptor& d, std::string* out) const {
   const uint64_t off = d.block_offset();
-  const std::string where = name_ + ": BLOB at offset " + std::to_string(off);
+  // Built only for a message: a scan reads a million values.
+  auto where = [&] { return name_ + ": BLOB at offset " + std::to_string(off); };
   if (off == 0 || off + kMbBlockSize > size_) {
-    return Status::Corruption(where + " lies outside the file (" + std::to_string(size_) +
+    return Status::Corruption(where() + " lies outside the file (" + std::to_string(size_) +
                               " bytes)");
   }
   if (d.index() != 0xFF && d.index() >= kMbSlotCount) {
-    return Status::Corruption(where + " names slot " + std::to_string(d.index()) +
+    return Status::Corruption(where() + " names slot " + std::to_string(d.index()) +
                               ", but a block has only 64");
   }
-  // The value's first block in one read: it holds the block's header, the
-  // slot table and a sub-allocated value whole, so a full scan costs one
-  // read per value (two for a value longer than a block).
-  char block[kMbBlockSize];
-  Status s = file_->ReadAt(off, sizeof block, block);
+  // Small reads: the window holds the block, so they cost no system call.
+  char head[kMbSingleBlobData];
+  Status s = file_->ReadAt(off, sizeof head, head);
   if (!s.ok()) return s;
   if (d.index() == 0xFF) {
-    const char* head = block;
     if (GetU8(head) != kMbSingleBlob) {
-      return Status::Corruption(where + " is not a BLOB block (type " +
+      return Status::Corruption(where() + " is not a BLOB block (type " +
                                 std::to_string(GetU8(head)) + ")");
     }
     const uint64_t blocks = GetU16LE(head + 1);
     const uint32_t length = GetU32LE(head + 3);
     const uint16_t mod = GetU16LE(head + 7);
-    s = CheckAgainstRecord(where, length, mod, d);
-    if (!s.ok()) return s;
+    if (length != d.length || mod != d.mod) return CheckAgainstRecord(where(), length, mod, d);
     if (uint64_t{length} + kMbSingleBlobData > blocks * kMbBlockSize ||
         off + kMbSingleBlobData + length > size_) {
-      return Status::Corruption(where + " runs past the end of its block or of the file");
+      return Status::Corruption(where() + " runs past the end of its block or of the file");
     }
     out->resize(length);
-    const uint32_t here = std::min<uint32_t>(length, kMbBlockSize - kMbSingleBlobData);
-    std::memcpy(out->data(), block + kMbSingleBlobData, here);
-    if (here == length) return Status::OK();
-    return file_->ReadAt(off + kMbBlockSize, length - here, out->data() + here);
+    return file_->ReadAt(off + kMbSingleBlobData, length, out->data());
   }
 
-  if (GetU8(block) != kMbSubAllocated) {
-    return Status::Corruption(where + " is not a sub-allocated BLOB block (type " +
-                              std::to_string(GetU8(block)) + ")");
+  if (GetU8(head) != kMbSubAllocated) {
+    return Status::Corruption(where() + " is not a sub-allocated BLOB block (type " +
+                              std::to_string(GetU8(head)) + ")");
   }
-  const char* slot = block + kMbSlotTable + 5 * d.index();
+  char slot[5];
+  s = file_->ReadAt(off + kMbSlotTable + 5 * d.index(), sizeof slot, slot);
+  if (!s.ok()) return s;
   const uint32_t start = uint32_t{GetU8(slot)} * 16;
   const uint32_t chunks = GetU8(slot + 1);
   const uint16_t mod = GetU16LE(slot + 2);
   const uint32_t last = GetU8(slot + 4);
-  const std::string slot_where = where + " slot " + std::to_string(d.index());
-  if (start == 0) return Status::Corruption(slot_where + " is free, but the record uses it");
+  auto slot_where = [&] { return where() + " slot " + std::to_string(d.index()); };
+  if (start == 0) return Status::Corruption(slot_where() + " is free, but the record uses it");
   if (chunks == 0 || last == 0 || last > 16) {
-    return Status::Corruption(slot_where + " has an impossible size");
+    return Status::Corruption(slot_where() + " has an impossible size");
   }
   const uint32_t length = (chunks - 1) * 16 + last;
-  s = CheckAgainstRecord(slot_where, length, mod, d);
-  if (!s.ok()) return s;
+  if (length != d.length || mod != d.mod) return CheckAgainstRecord(slot_where(), length, mod, d);
   if (start + length > kMbBlockSize) {
-    return Status::Corruption(slot_where + " runs past the end of its block");
+    return Status::Corruption(slot_where() + " runs past the end of its block");
   }
-  out->assign(block + start, length);
-  return Status::OK();
+  out->resize(length);
+  return file_->ReadAt(off + start, length, out->data());
 }
 
 }  // namespace paradox

@@ -47,8 +47,25 @@ std::vector<uint16_t> CodePage::Known() {
 std::string CodePage::ToUtf8(std::string_view bytes) const {
   std::string out;
   out.reserve(bytes.size());
-  for (char c : bytes) AppendUtf8(to_unicode_[static_cast<uint8_t>(c)], &out);
+  AppendUtf8(bytes, &out);
   return out;
+}
+
+void CodePage::AppendUtf8(std::string_view bytes, std::string* out) const {
+  size_t i = 0;
+  while (i < bytes.size()) {
+    // Runs of ASCII the page maps to itself (most text) go in one append.
+    size_t run = i;
+    while (run < bytes.size()) {
+      const auto b = static_cast<uint8_t>(bytes[run]);
+      if (b >= 0x80 || to_unicode_[b] != b) break;
+      ++run;
+    }
+    out->append(bytes.data() + i, run - i);
+    if (run == bytes.size()) return;
+    paradox::AppendUtf8(to_unicode_[static_cast<uint8_t>(bytes[run])], out);
+    i = run + 1;
+  }
 }
 
 Status CodePage::FromUtf8(std::string_view utf8, std::string* out) const {

@@ -25,6 +25,8 @@ class CodePage {
   // the code page leaves undefined map to the C1/private code points that
   // encode back to the same byte, so undecoded bytes round-trip exactly.
   std::string ToUtf8(std::string_view bytes) const;
+  // The same, appended to `out` (a scan reuses one buffer).
+  void AppendUtf8(std::string_view bytes, std::string* out) const;
 
   // Encodes UTF-8 text. A character without an exact mapping takes the
   // code page's standard best fit when there is one (for 1250: U+0219 s with

@@ -7,6 +7,7 @@
 #include "paradox/codepage_choice.h"
 #include "paradox/coding.h"
 #include "paradox/protected_file.h"
+#include "paradox/read_window_file.h"
 #include "paradox/status_util.h"
 #include "paradox/table_password.h"
 #include "paradox/utf8.h"
@@ -59,6 +60,7 @@ Status TableImpl::Open(FileSystem* fs, const std::string& path, const OpenOption
     s = fs->Open(path, OpenMode::kRead, &t->db_file_);
   }
   if (!s.ok()) return s;
+  t->WrapDbFileInWindow();
   // A change cut short (crash, full disk) is rolled back before reading.
   if (fs->Exists(JournalPath(path))) {
     std::unique_ptr<FileLock> recovery_lock;
@@ -137,7 +139,19 @@ Status TableImpl::LoadHeader() {
   return Status::OK();
 }
 
+// A scan reads the .DB block after block, each block's header and then its
+// records: through a window of 128 KiB that costs one system call per
+// window instead of two per block. Lone reads (opening, one record) stay as
+// they are.
+void TableImpl::WrapDbFileInWindow() {
+  auto window = std::make_unique<ReadWindowFile>(std::move(db_file_), 0, 128 * 1024);
+  db_window_ = window.get();
+  db_file_ = std::move(window);
+}
+
 Status TableImpl::Load() {
+  // A failed change may have been rolled back through another handle.
+  if (db_window_ != nullptr) db_window_->Drop();
   Status s = LoadHeader();
   if (!s.ok()) return s;
   if (header_.encrypted() && db_file_->stored() == db_file_.get()) {

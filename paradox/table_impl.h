@@ -19,6 +19,7 @@
 namespace paradox {
 
 class BlobStore;
+class ReadWindowFile;
 class WriteBatch;
 
 class TableImpl : public Table {
@@ -92,6 +93,8 @@ class TableImpl : public Table {
   // table is reopened; so is every change while an invalid journal lies
   // next to the table.
   void RefuseWrites(const Status& first);
+  // Puts db_file_ behind a read window (db_window_).
+  void WrapDbFileInWindow();
   // Commits `batch`; on success the table takes `header` (with `raw` as its
   // bytes), `size` and `chain` as its state, on failure it re-reads the files.
   Status CommitAndAdopt(WriteBatch* batch, TableHeader header, std::string raw, uint64_t size,
@@ -105,6 +108,7 @@ class TableImpl : public Table {
   Status refused_;  // see RefuseWrites
 
   std::unique_ptr<File> db_file_;
+  ReadWindowFile* db_window_ = nullptr;  // the plain .DB under db_file_
   uint64_t db_size_ = 0;
   std::unique_ptr<FileLock> lock_;
   std::unique_ptr<BlobFile> blob_file_;

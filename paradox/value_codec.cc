@@ -119,7 +119,12 @@ Status WrongKind(const Field& field) {
 }  // namespace
 
 Status DecodeField(const Field& field, std::string_view raw, Value* v) {
-  *v = Value();
+  // Reset keeping the bytes' buffer: a scan decodes into one Value.
+  v->kind = Value::Kind::kNull;
+  v->integer = 0;
+  v->real = 0;
+  v->boolean = false;
+  v->bytes.clear();
   if (raw.size() != field.width) {
     return Status::InvalidArgument("Field " + field.name + " needs " +
                                    std::to_string(field.width) + " bytes, got " +

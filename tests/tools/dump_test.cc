@@ -1,6 +1,8 @@
-// pdxtool dump: value forms, BLOB lengths of every sample, damaged BLOB files.
+// pdxtool dump: value forms, BLOB lengths of every sample, output byte for byte
+// as recorded, damaged BLOB files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -194,6 +196,42 @@ TEST(PdxtoolDump, ValueFormsOfAWrittenTable) {
     auto members = Members(lines[i]);
     EXPECT_EQ(members[names[kCases[i].field]], kCases[i].json) << lines[i];
     EXPECT_EQ(members.size(), 5u) << lines[i];
+  }
+}
+
+// The whole output of every readable sample, byte for byte as recorded in
+// tests/tools/golden (--blobs where the file stays small): any change to how
+// records, values and BLOBs are read or written out shows here.
+TEST(PdxtoolDump, SamplesDumpExactlyAsRecorded) {
+  struct Case {
+    const char* sample;
+    bool blobs_too;
+  };
+  const Case kCases[] = {
+      {"openlp/easyworshipsongs/Songs.DB", true},   {"paradox-reader/data/testtab.DB", true},
+      {"paradoxdriver/db-at-ea01cc0e/NOTE1251.DB", true}, {"paradoxdriver/db/CUSTOMER.DB", false},
+      {"paradoxdriver/db/HERCULES.DB", true},       {"paradoxdriver/fields/bytes.db", true},
+      {"paradoxdriver/fields/fmemo.db", true},      {"paradoxdriver/fields/graphic240.db", false},
+      {"paradoxdriver/fields/memo.db", true},       {"paradoxdriver/fields/ole.db", false},
+      {"rparadox/extdata/TypSammlung.DB", true},    {"rparadox/extdata/biolife.db", false},
+  };
+  for (const Case& c : kCases) {
+    const std::string path = testing_support::SamplePath(c.sample);
+    if (path.empty()) {
+      if (testing_support::SamplesRequired()) ADD_FAILURE() << "sample not found: " << c.sample;
+      continue;
+    }
+    std::string golden = c.sample;
+    golden.resize(golden.find_last_of('.'));
+    std::replace(golden.begin(), golden.end(), '/', '_');
+    golden = LORVANE_SOURCE_DIR "/tests/tools/golden/" + golden;
+    for (bool blobs : {false, true}) {
+      if (blobs && !c.blobs_too) continue;
+      ToolRun run = blobs ? RunPdxtool({"dump", path, "--blobs"}) : RunPdxtool({"dump", path});
+      EXPECT_EQ(run.exit_code, 0) << c.sample << run.err;
+      EXPECT_EQ(run.out, testing_support::ReadFileBytes(golden + (blobs ? ".blobs.jsonl" : ".jsonl")))
+          << c.sample << (blobs ? " --blobs" : "");
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 // goes on and the exit status is 1.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "export/base64.h"
 #include "export/cell.h"
@@ -25,6 +26,9 @@ namespace pdxtool {
 namespace {
 
 using tableexport::Cell;
+
+// Output is gathered into pieces of about this size, one write each.
+constexpr size_t kOutputPiece = 1 << 20;
 
 // Appends one value; returns false when it could not be read.
 bool AppendValue(std::string* out, const paradox::Table& table, const std::string& record, int field,
@@ -43,20 +47,23 @@ bool AppendValue(std::string* out, const paradox::Table& table, const std::strin
     case Cell::Kind::kReal: AppendJsonNumber(out, v->real); break;
     case Cell::Kind::kBool: out->append(v->boolean ? "true" : "false"); break;
     case Cell::Kind::kBytes:
+      // Base64 and hex digits need no escaping: straight between quotes.
       if (!table.fields()[field].is_blob()) {
-        AppendJsonString(out, tableexport::Base64Encode(v->bytes));
+        out->push_back('"');
+        tableexport::AppendBase64(out, v->bytes);
+        out->push_back('"');
         break;
       }
       out->append("{\"length\": ");
       AppendJsonNumber(out, static_cast<int64_t>(v->bytes.size()));
       if (blob_bytes) {
-        out->append(", \"base64\": ");
-        AppendJsonString(out, tableexport::Base64Encode(v->bytes));
+        out->append(", \"base64\": \"");
+        tableexport::AppendBase64(out, v->bytes);
       } else {
-        out->append(", \"sha256\": ");
-        AppendJsonString(out, Sha256Hex(v->bytes));
+        out->append(", \"sha256\": \"");
+        AppendSha256Hex(out, v->bytes);
       }
-      out->append("}");
+      out->append("\"}");
       break;
   }
   return true;
@@ -81,21 +88,31 @@ int RunDump(const Invocation& inv) {
 
   auto table = OpenTableOrThrow(path, inv);
   const auto& fields = table->fields();
-  std::string line;
+  // What goes before each value: `{"Name": ` for the first, `, "Name": `
+  // for the others.
+  std::vector<std::string> keys(fields.size());
+  for (size_t f = 0; f < fields.size(); ++f) {
+    keys[f] = f == 0 ? "{" : ", ";
+    AppendJsonString(&keys[f], fields[f].name);
+    keys[f] += ": ";
+  }
+  std::string out;
+  out.reserve(kOutputPiece + kOutputPiece / 4);
   Cell cell;
   int failed_values = 0;
   paradox::Status s = tableexport::ScanRecords(*table, [&](uint64_t, const std::string& record) {
-    line.assign(1, '{');
     for (size_t f = 0; f < fields.size(); ++f) {
-      if (f > 0) line += ", ";
-      AppendJsonString(&line, fields[f].name);
-      line += ": ";
-      if (!AppendValue(&line, *table, record, static_cast<int>(f), blob_bytes, &cell)) ++failed_values;
+      out += keys[f];
+      if (!AppendValue(&out, *table, record, static_cast<int>(f), blob_bytes, &cell)) ++failed_values;
     }
-    line += "}\n";
-    WriteStdout(line);
+    out += fields.empty() ? "{}\n" : "}\n";
+    if (out.size() >= kOutputPiece) {
+      WriteStdout(out);
+      out.clear();
+    }
     return true;
   });
+  WriteStdout(out);
   if (!s.ok()) throw ToolError(s.message());
   if (failed_values > 0)
     throw ToolError(std::to_string(failed_values) + (failed_values == 1 ? " value" : " values") +

@@ -7,7 +7,18 @@ namespace pdxtool {
 
 namespace {
 
-bool NeedsEscape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
+// Which bytes a JSON string cannot hold as they are: a table lookup per byte.
+struct EscapeTable {
+  bool needs[256] = {};
+  constexpr EscapeTable() {
+    for (int c = 0; c < 0x20; ++c) needs[c] = true;
+    needs[static_cast<unsigned char>('"')] = true;
+    needs[static_cast<unsigned char>('\\')] = true;
+  }
+};
+constexpr EscapeTable kEscape;
+
+bool NeedsEscape(unsigned char c) { return kEscape.needs[c]; }
 
 }  // namespace
 

@@ -7,7 +7,7 @@
 
 namespace pdxtool {
 
-// Lower-case hex digest of `data`.
-std::string Sha256Hex(std::string_view data);
+// Appends the lower-case hex digest of `data` to `out`.
+void AppendSha256Hex(std::string* out, std::string_view data);
 
 }  // namespace pdxtool
