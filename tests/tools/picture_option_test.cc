@@ -1,6 +1,9 @@
-// pdxtool blob/set-blob --picture: graphic values to and from picture files.
+// pdxtool blob/set-blob --picture: graphic values to and from picture files;
+// without the picture module beside pdxtool only the conversion of a
+// picture file fails.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "paradox/coding.h"
@@ -92,6 +95,31 @@ TEST_F(PictureOption, RefusalsStoreNothing) {
     EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
   }
+  EXPECT_EQ(Blob(), before);
+}
+
+// pdxtool alone in a folder: BMPs still come out of graphic values, but a
+// picture file is refused with the module named, and nothing is stored.
+TEST_F(PictureOption, WithoutTheModuleOnlyConversionsFail) {
+  const std::string alone = dir_.File("alone");
+  std::filesystem::create_directory(alone);
+  const std::string pdxtool = alone + "/pdxtool";
+  std::filesystem::copy_file(PDXTOOL_PATH, pdxtool);
+  const std::string before = Blob();
+
+  ToolRun r = RunProgram(pdxtool, {"blob", table_, "1", "Graph", "--picture"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, before.substr(8));
+  r = RunProgram(pdxtool, {"export-blobs", table_, "Graph", dir_.File("out")});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(testing_support::ReadFileBytes(dir_.File("out/1-1.bmp")), before.substr(8));
+
+  const std::string png = dir_.File("two.png");
+  testing_support::WriteFileBytes(png, kPng);
+  r = RunProgram(pdxtool, {"set-blob", table_, "1", "Graph", png, "--picture"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("--picture needs the picture module beside pdxtool"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(alone + "/pdxtool_picture.so"), std::string::npos) << r.err;
   EXPECT_EQ(Blob(), before);
 }
 

@@ -22,13 +22,13 @@ struct ToolRun {
 // `give_up_after` > 0: the run is killed after that many seconds (for runs
 // that must not block; a killed run has exit_code -1). Standard input holds
 // `input` (never a terminal).
-inline ToolRun RunPdxtool(const std::vector<std::string>& args, unsigned give_up_after = 0,
-                          const std::string& input = "") {
+inline ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                          unsigned give_up_after = 0, const std::string& input = "") {
   testing_support::TempDir dir;
   const std::string out_path = dir.File("stdout"), err_path = dir.File("stderr");
   const std::string in_path = dir.File("stdin");
   testing_support::WriteFileBytes(in_path, input);
-  std::vector<std::string> argv_strings = {PDXTOOL_PATH};
+  std::vector<std::string> argv_strings = {program};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& s : argv_strings) argv.push_back(s.data());
@@ -52,6 +52,11 @@ inline ToolRun RunPdxtool(const std::vector<std::string>& args, unsigned give_up
   run.out = testing_support::ReadFileBytes(out_path);
   run.err = testing_support::ReadFileBytes(err_path);
   return run;
+}
+
+inline ToolRun RunPdxtool(const std::vector<std::string>& args, unsigned give_up_after = 0,
+                          const std::string& input = "") {
+  return RunProgram(PDXTOOL_PATH, args, give_up_after, input);
 }
 
 // Output lines without their line ends.

@@ -1,12 +1,46 @@
 #include "tools/pdxtool/picture_value.h"
 
-#include <stdexcept>
+#include <dlfcn.h>
+#include <unistd.h>
 
-#include "controls/bitmap.h"
+#include <climits>
+
 #include "paradox/graphic_header.h"
 #include "tools/pdxtool/command.h"
+#include "tools/picture_module/picture_module.h"
 
 namespace pdxtool {
+namespace {
+
+// The folder pdxtool runs from, where the picture module lies beside it.
+std::string ProgramFolder() {
+  char path[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return ".";
+  const std::string exe(path, static_cast<size_t>(n));
+  const size_t slash = exe.find_last_of('/');
+  return slash == std::string::npos ? "." : exe.substr(0, slash);
+}
+
+// Loaded on first use and kept to the end of the process; ToolError naming
+// the module when it cannot be loaded.
+GraphicValueOfPictureFunction PictureConversion() {
+  static GraphicValueOfPictureFunction conversion = [] {
+    const std::string module = ProgramFolder() + "/" PDXTOOL_PICTURE_MODULE;
+    void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* symbol = handle == nullptr ? nullptr : ::dlsym(handle, kGraphicValueOfPictureSymbol);
+    if (symbol == nullptr) {
+      // dlerror names the module's path.
+      const char* why = ::dlerror();
+      throw ToolError("--picture needs the picture module beside pdxtool, which cannot be loaded: " +
+                      (why != nullptr ? std::string(why) : module));
+    }
+    return reinterpret_cast<GraphicValueOfPictureFunction>(symbol);
+  }();
+  return conversion;
+}
+
+}  // namespace
 
 std::string_view BmpOfGraphicValue(std::string_view value) {
   if (paradox::HasGraphicHeader(value, value.size(), paradox::kGraphicTypeBitmap))
@@ -16,14 +50,10 @@ std::string_view BmpOfGraphicValue(std::string_view value) {
 
 std::string GraphicValueOfPicture(const std::string& file, const std::string& path) {
   if (file.empty()) throw ToolError(path + ": the file is empty, not a picture");
-  TBitmap bitmap;
-  try {
-    bitmap.LoadFromBytes(QByteArray(file.data(), static_cast<qsizetype>(file.size())));
-  } catch (const std::runtime_error& e) {
-    throw ToolError(path + ": not a picture (" + e.what() + ")");
-  }
-  const QByteArray value = bitmap.GraphicValue();
-  return std::string(value.constData(), static_cast<size_t>(value.size()));
+  std::string value, error;
+  if (!PictureConversion()(file.data(), file.size(), &value, &error))
+    throw ToolError(path + ": not a picture (" + error + ")");
+  return value;
 }
 
 }  // namespace pdxtool

@@ -13,7 +13,9 @@ std::string_view BmpOfGraphicValue(std::string_view value);
 
 // The graphic value for a picture file: a BMP as it is, any other picture
 // Qt's image readers know converted to a 24-bit BMP, with the graphic header
-// in front. ToolError naming `path` when the bytes are not a picture.
+// in front. ToolError naming `path` when the bytes are not a picture. The
+// conversion is done by the picture module beside pdxtool, loaded on first
+// use (ToolError naming it when it cannot be loaded).
 std::string GraphicValueOfPicture(const std::string& file, const std::string& path);
 
 }  // namespace pdxtool
