@@ -12,34 +12,47 @@ namespace paradox {
 namespace {
 
 // Packed files chain block k to k+1. While the chain runs forward like that,
-// block headers are taken from one large read instead of a read per block.
+// the 6-byte headers of the blocks ahead are read in one batch, growing as
+// the run goes on, and nothing of the blocks but their headers is read.
 class HeaderReader {
  public:
-  HeaderReader(const File& file, uint64_t file_size) : file_(file), file_size_(file_size) {}
+  HeaderReader(const File& file, const TableHeader& h, uint64_t blocks_in_file)
+      : file_(file), h_(h), blocks_in_file_(blocks_in_file) {}
 
-  Status Read(uint64_t off, size_t n, bool sequential, char* out) {
-    if (off >= start_ && off + n <= start_ + window_.size()) {
-      std::memcpy(out, window_.data() + (off - start_), n);
+  // The header of `block` (<= blocks_in_file), which follows the previous
+  // one in the file when `sequential`.
+  Status Read(uint32_t block, bool sequential, char* out) {
+    if (block >= first_ && block - first_ < count_) {
+      std::memcpy(out, heads_.data() + size_t{block - first_} * 6, 6);
       return Status::OK();
     }
-    if (!sequential) return file_.ReadAt(off, n, out);
-    window_.resize(static_cast<size_t>(std::min<uint64_t>(kWindow, file_size_ - off)));
-    start_ = off;
-    Status s = file_.ReadAt(off, window_.size(), window_.data());
+    if (!sequential) {
+      batch_ = kFirstBatch;
+      return file_.ReadAt(h_.block_offset(block), 6, out);
+    }
+    count_ = static_cast<uint32_t>(std::min<uint64_t>(batch_, blocks_in_file_ - block + 1));
+    batch_ = std::min(batch_ * 2, kLargestBatch);
+    heads_.resize(size_t{count_} * 6);
+    Status s = file_.ReadStrided(h_.block_offset(block), h_.block_size(), count_, 6, heads_.data());
     if (!s.ok()) {
-      window_.clear();
+      count_ = 0;
       return s;
     }
-    std::memcpy(out, window_.data(), n);
+    first_ = block;
+    std::memcpy(out, heads_.data(), 6);
     return Status::OK();
   }
 
  private:
-  static constexpr uint64_t kWindow = 256 * 1024;
+  static constexpr uint32_t kFirstBatch = 32;
+  static constexpr uint32_t kLargestBatch = 8192;
   const File& file_;
-  uint64_t file_size_;
-  uint64_t start_ = 0;
-  std::string window_;
+  const TableHeader& h_;
+  uint64_t blocks_in_file_;
+  uint32_t first_ = 0;
+  uint32_t count_ = 0;
+  uint32_t batch_ = kFirstBatch;
+  std::string heads_;
 };
 
 }  // namespace
@@ -64,7 +77,7 @@ Status BlockDirectory::Build(const File& file, uint64_t file_size, const TableHe
 
   uint32_t block = h.first_block;
   uint32_t previous = 0;
-  HeaderReader reader(file, file_size);
+  HeaderReader reader(file, h, blocks_in_file);
   std::vector<bool> seen(static_cast<size_t>(blocks_in_file) + 1, false);
   while (block != 0) {
     if (block > blocks_in_file) {
@@ -77,7 +90,7 @@ Status BlockDirectory::Build(const File& file, uint64_t file_size, const TableHe
     }
     seen[block] = true;
     char head[6];
-    Status s = reader.Read(h.block_offset(block), sizeof head, block == previous + 1, head);
+    Status s = reader.Read(block, block == previous + 1, head);
     if (!s.ok()) return s;
     previous = block;
     BlockEntry e;

@@ -17,6 +17,18 @@ class File {
   virtual Status Size(uint64_t* size) const = 0;
   // Reads exactly n bytes at offset; a short file is Corruption, not a short read.
   virtual Status ReadAt(uint64_t offset, size_t n, char* out) const = 0;
+  // Reads `count` pieces of n bytes, the i-th at offset + i * stride, into
+  // out + i * n, failing as ReadAt does for the first piece that fails: the
+  // headers of many blocks at once, without reading the blocks. Files that
+  // can do many small reads for less than a call each override it.
+  virtual Status ReadStrided(uint64_t offset, uint64_t stride, size_t count, size_t n,
+                             char* out) const {
+    for (size_t i = 0; i < count; ++i) {
+      Status s = ReadAt(offset + i * stride, n, out + i * n);
+      if (!s.ok()) return s;
+    }
+    return Status::OK();
+  }
   virtual Status WriteAt(uint64_t offset, std::string_view data) = 0;
   virtual Status Truncate(uint64_t size) = 0;
   // Makes every completed write durable before returning.

@@ -8,7 +8,10 @@
 #include <cstring>
 #include <strings.h>
 
+#include <vector>
+
 #include "paradox/file.h"
+#include "paradox/read_ring.h"
 #include "paradox/status_util.h"
 
 namespace paradox {
@@ -34,6 +37,8 @@ std::string DirOf(const std::string& path) {
 
 class PosixFile : public File {
  public:
+  static constexpr size_t kPiecesTogether = 8;
+
   PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   ~PosixFile() override { ::close(fd_); }
 
@@ -57,6 +62,22 @@ class PosixFile : public File {
                                   std::to_string(offset + done) + ", before the data it should hold");
       }
       done += static_cast<size_t>(r);
+    }
+    return Status::OK();
+  }
+
+  // A read call costs more than the few bytes of a block header: past a
+  // handful of pieces they go to the kernel together.
+  Status ReadStrided(uint64_t offset, uint64_t stride, size_t count, size_t n,
+                     char* out) const override {
+    std::vector<char> whole;
+    if (count >= kPiecesTogether && !ReadPiecesTogether(fd_, offset, stride, count, n, out, &whole)) {
+      whole.clear();
+    }
+    for (size_t i = 0; i < count; ++i) {
+      if (!whole.empty() && whole[i]) continue;
+      Status s = ReadAt(offset + i * stride, n, out + i * n);
+      if (!s.ok()) return s;
     }
     return Status::OK();
   }

@@ -137,6 +137,18 @@ TEST(AssumedChainTest, PackedTableOpensWithoutWalkingAndReadsAsWalked) {
   EXPECT_EQ(problems, std::vector<std::string>());
 }
 
+// The walk a change makes first reads the blocks' headers, not the blocks.
+TEST(AssumedChainTest, ChangeWalksTheChainByItsHeadersAlone) {
+  auto o = OpenBytes(Layout().Build(), true);
+  ASSERT_TRUE(o->status.ok()) << o->status.message();
+  const uint64_t before = o->fs.bytes;
+  ASSERT_TRUE(o->table->UpdateRecord(kPerBlock * 50 + 2, {{1, std::string(12, 'u')}}).ok());
+  EXPECT_LT(o->fs.bytes - before, kBlocks * 6 + 2 * 2048u);
+  int64_t n = -1;
+  ASSERT_TRUE(NumberAt(*o->table, kPerBlock * 50 + 2, &n).ok());
+  EXPECT_EQ(n, kPerBlock * 50 + 2);
+}
+
 // Chains the header cannot tell from a packed one: the first block checked
 // that disagrees makes the table walk its chain, and every read, before and
 // after, gives the record the walk puts there.

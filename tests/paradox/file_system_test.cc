@@ -57,6 +57,27 @@ TEST_P(FileSystemTest, ReadsExactlyOrReportsTheShortFile) {
   EXPECT_TRUE(fs_->Open(P("missing.db"), OpenMode::kRead, &f).IsNotFound());
 }
 
+// Pieces at a stride: few (read one by one) and many (the POSIX file hands
+// them to the kernel together, more than it keeps in flight at once); a
+// piece running past the end fails as ReadAt does, wherever it is.
+TEST_P(FileSystemTest, ReadsPiecesAtAStride) {
+  constexpr size_t kStride = 37;
+  std::string bytes(kStride * 1000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 % 251);
+  Put("a.db", bytes);
+  std::unique_ptr<paradox::File> f;
+  ASSERT_TRUE(fs_->Open(P("a.db"), OpenMode::kRead, &f).ok());
+  for (size_t count : {size_t{1}, size_t{3}, size_t{700}, size_t{1000}}) {
+    std::string out(count * 6, 'x');
+    ASSERT_TRUE(f->ReadStrided(5, kStride, count, 6, out.data()).ok()) << count;
+    for (size_t i = 0; i < count; ++i) {
+      ASSERT_EQ(out.substr(i * 6, 6), bytes.substr(5 + i * kStride, 6)) << count << " " << i;
+    }
+  }
+  std::string out(1000 * 6, 'x');
+  EXPECT_TRUE(f->ReadStrided(kStride - 3, kStride, 1000, 6, out.data()).IsCorruption());
+}
+
 TEST_P(FileSystemTest, WritesTruncatesAndRenames) {
   std::unique_ptr<paradox::File> f;
   ASSERT_TRUE(fs_->Open(P("w.db"), OpenMode::kCreate, &f).ok());
