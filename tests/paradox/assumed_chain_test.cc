@@ -10,6 +10,7 @@
 #include "paradox/block_directory.h"
 #include "paradox/check.h"
 #include "paradox/coding.h"
+#include "paradox/header.h"
 #include "paradox/table_impl.h"
 #include "tests/support/samples.h"
 #include "tests/support/synthetic_table.h"
@@ -138,15 +139,25 @@ TEST(AssumedChainTest, PackedTableOpensWithoutWalkingAndReadsAsWalked) {
 }
 
 // The walk a change makes first reads the blocks' headers, not the blocks.
-TEST(AssumedChainTest, ChangeWalksTheChainByItsHeadersAlone) {
-  auto o = OpenBytes(Layout().Build(), true);
-  ASSERT_TRUE(o->status.ok()) << o->status.message();
-  const uint64_t before = o->fs.bytes;
-  ASSERT_TRUE(o->table->UpdateRecord(kPerBlock * 50 + 2, {{1, std::string(12, 'u')}}).ok());
-  EXPECT_LT(o->fs.bytes - before, kBlocks * 6 + 2 * 2048u);
-  int64_t n = -1;
-  ASSERT_TRUE(NumberAt(*o->table, kPerBlock * 50 + 2, &n).ok());
-  EXPECT_EQ(n, kPerBlock * 50 + 2);
+TEST(AssumedChainTest, WalkReadsTheBlockHeadersAlone) {
+  testing_support::TempDir dir;
+  testing_support::WriteFileBytes(dir.File("t.db"), Layout().Build());
+  CountingFileSystem fs;
+  std::unique_ptr<paradox::File> file;
+  ASSERT_TRUE(fs.Open(dir.File("t.db"), paradox::OpenMode::kRead, &file).ok());
+  paradox::TableHeader h;
+  ASSERT_TRUE(paradox::ReadHeader(*file, "t.db", &h).ok());
+  uint64_t size = 0;
+  ASSERT_TRUE(file->Size(&size).ok());
+  paradox::BlockDirectory directory;
+  ASSERT_TRUE(directory.Open(*file, size, h).ok());
+  ASSERT_TRUE(directory.assumed());
+  const uint64_t before = fs.bytes;
+  const std::vector<paradox::BlockEntry>* walked = nullptr;
+  ASSERT_TRUE(directory.Walked(&walked).ok());
+  EXPECT_EQ(fs.bytes - before, kBlocks * 6u);
+  ASSERT_EQ(walked->size(), kBlocks);
+  EXPECT_EQ(walked->back().first + walked->back().count, kRecords);
 }
 
 // Chains the header cannot tell from a packed one: the first block checked
