@@ -107,11 +107,16 @@ void THexView::paintEvent(QPaintEvent*) {
       painter.fillRect(in_chars_ ? chr : hex, palette().highlight());
       painter.fillRect(in_chars_ ? hex : chr, palette().alternateBase());
     }
-    painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+    // Each character in its own cell of CharWidth(): a string drawn whole
+    // advances by fractions of a pixel and drifts from the cells that the
+    // cursor and the mouse go by.
     const QString text = LineText(line);
-    painter.drawText(x0, y + fontMetrics().ascent(), text.left(8));
-    painter.setPen(palette().color(QPalette::Text));
-    painter.drawText(x0 + kHexColumn * cw, y + fontMetrics().ascent(), text.mid(kHexColumn));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      if (i == 0 || i == kHexColumn)
+        painter.setPen(i == 0 ? palette().color(QPalette::Disabled, QPalette::Text) : palette().color(QPalette::Text));
+      if (text[i] != QLatin1Char(' '))
+        painter.drawText(x0 + static_cast<int>(i) * cw, y + fontMetrics().ascent(), QString(text[i]));
+    }
   }
 }
 

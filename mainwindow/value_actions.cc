@@ -77,6 +77,9 @@ QString ExportFilter(TFieldType type) {
 
 void ExportValue(const TValueTarget& target) {
   TField& field = FieldOrThrow(target);
+  // What the memo shows goes out: its typed text goes into the record
+  // (not stored) first.
+  if (fMain) fMain->dbM->UpdateRecord();
   const QByteArray bytes = ValueFileBytes(field);
   TSaveDialog dialog;
   dialog.Title = QStringLiteral("Export value of %1").arg(field.FieldName());

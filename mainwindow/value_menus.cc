@@ -34,6 +34,13 @@ TValuePlace TfMain::EditorPlace() const {
 
 void TfMain::EditorContextMenu(QWidget* control, const QPoint& pos) {
   std::unique_ptr<QMenu> menu(control == dbM ? dbM->createStandardContextMenu() : new QMenu);
+  // The menu keeps the focus in the memo: its typed text goes into the
+  // record now, as leaving the memo would put it, so that the entries see
+  // the value shown. Text the field refuses stays pending, as there.
+  try {
+    dbM->UpdateRecord();
+  } catch (...) {
+  }
   // A scrolling view's position is in its viewport, inside its frame.
   auto* scrolling = qobject_cast<QAbstractScrollArea*>(control);
   const QPoint global = scrolling ? scrolling->viewport()->mapToGlobal(pos) : control->mapToGlobal(pos);

@@ -2,6 +2,7 @@
 // values through the data source.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include "controls/db_hex_view.h"
 #include "dataaccess/data_source.h"
@@ -64,6 +65,47 @@ TEST(HexViewLines, OffsetHexAndCharacters) {
             "00000010  00 7F FF 7A                                       ...z");
   view.SetBytes(QByteArray());
   EXPECT_EQ(view.LineText(0), "00000000");
+}
+
+// Fonts whose characters are a fraction of a pixel wide: a click on what is
+// drawn must pick that byte, in both columns, for the edit to land there.
+TEST(HexViewLines, AClickPicksTheByteDrawnThere) {
+  for (int pixels : {11, 12, 13, 15, 17}) {
+    SCOPED_TRACE(pixels);
+    THexView view;
+    QFont font = view.font();
+    font.setPixelSize(pixels);
+    view.setFont(font);
+    view.resize(1200, 100);
+    // Blanks but the last byte: its character is the line's last ink, its
+    // hex pair's last digit the ink before that.
+    QByteArray bytes(16, ' ');
+    bytes[15] = '#';
+    view.SetBytes(bytes);
+    const QImage shot = view.viewport()->grab().toImage();
+    const int y = QFontMetrics(font).height() / 2;
+    std::vector<std::pair<int, int>> inked;  // runs of columns with ink, [first, last]
+    for (int x = 0; x < shot.width(); ++x) {
+      bool ink = false;
+      for (int dy = 0; dy < QFontMetrics(font).height() && !ink; ++dy) ink = qGray(shot.pixel(x, dy)) < 128;
+      if (!ink) continue;
+      if (!inked.empty() && inked.back().second == x - 1) {
+        inked.back().second = x;
+      } else {
+        inked.push_back({x, x});
+      }
+    }
+    ASSERT_GE(inked.size(), 2u);
+    const std::pair<int, int> character = inked.back(), digit = inked[inked.size() - 2];
+    for (const auto& [run, chars] : {std::pair{character, true}, std::pair{digit, false}}) {
+      view.SetCursor(0);
+      QMouseEvent press(QEvent::MouseButtonPress, QPointF((run.first + run.second) / 2.0, y), QPointF(),
+                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(view.viewport(), &press);
+      EXPECT_EQ(view.CursorOffset(), 15) << (chars ? "character column" : "hex column");
+      EXPECT_EQ(view.InCharacterColumn(), chars);
+    }
+  }
 }
 
 TEST_F(HexViewTest, ShowsEveryByteValueAndLeavesItUnchanged) {

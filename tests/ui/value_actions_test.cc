@@ -321,6 +321,26 @@ TEST_F(ValueActions, MenuActsOnThePanelsFieldOverTypedText) {
   EXPECT_EQ(W().dbM->toPlainText(), QStringLiteral("imported"));
 }
 
+// The editor's own menu keeps the focus in the editor: typed text not yet in
+// the record is still what the panel shows, and what goes out.
+TEST_F(ValueActions, ExportFromTheEditorWritesTheTypedText) {
+  REQUIRE_COPY(table, "paradox-reader/data/testtab.DB");
+  ChooseTable(table);
+  ShowWindow();
+  Select("MEMO");
+  W().T->MoveTo(3);  // an empty memo: typing gives it something to export
+  W().dbM->setFocus();
+  ui_testing::Press(W().dbM, Qt::Key_X, "x");
+  ASSERT_EQ(W().T->State(), dsEdit);
+  const std::string file = dir_.File("typed.txt");
+  next_file_ = QString::fromStdString(file);
+  RightClick(W().dbM, kExport);
+  EXPECT_TRUE(errors_.empty()) << LastError().toStdString();
+  EXPECT_EQ(testing_support::ReadFileBytes(file), "x");
+  // Only written out: the edit is still the user's to store or drop.
+  EXPECT_EQ(W().T->State(), dsEdit);
+}
+
 TEST_F(ValueActions, GridTargetOfAnotherRecordMovesThereFirst) {
   REQUIRE_COPY(table, "paradox-reader/data/testtab.DB");
   ChooseTable(table);
