@@ -121,6 +121,7 @@ class TfMain : public TForm {
 
  private:
   void CreateComponents();
+  void ShowEditorMenu(QWidget* control, const QPoint& pos);
   void CreateViewComponents();
   // Swaps the memo editor for the hex view, or back, as the hex view's
   // state and the field shown ask.

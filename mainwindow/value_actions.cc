@@ -124,9 +124,16 @@ void AddValueFileActions(TValueMenu& menu) {
     TField* field = target.Field();
     // Values that are bytes of their own: BLOBs and bytes fields.
     if (!field || target.record < 0 || !(field->IsBlob() || field->DataType() == ftBytes)) return;
-    const bool empty = field->IsNull();
+    // A value the .MB cannot give back has nothing to export; a new value
+    // may still replace it.
+    bool empty = false, readable = true;
+    try {
+      empty = field->IsNull();
+    } catch (const EDatabaseError&) {
+      readable = false;
+    }
     TValueMenu::AddAction(m, QStringLiteral("Export value…"), target, [target] { ExportValue(target); })
-        ->setEnabled(!empty);
+        ->setEnabled(readable && !empty);
     TValueMenu::AddAction(m, QStringLiteral("Import file…"), target, [target] { ImportFile(target); });
     TValueMenu::AddAction(m, QStringLiteral("Clear value"), target, [target] { ClearValue(target); })
         ->setEnabled(!empty);

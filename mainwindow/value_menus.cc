@@ -7,6 +7,7 @@
 #include "controls/db_hex_view.h"
 #include "controls/db_image.h"
 #include "controls/db_memo.h"
+#include "controls/event.h"
 #include "controls/panel.h"
 #include "dataaccess/table.h"
 #include "mainwindow/main_form.h"
@@ -33,6 +34,11 @@ TValuePlace TfMain::EditorPlace() const {
 }
 
 void TfMain::EditorContextMenu(QWidget* control, const QPoint& pos) {
+  // Called by Qt: an error ends here, in the error box.
+  RaiseEvent([&] { ShowEditorMenu(control, pos); });
+}
+
+void TfMain::ShowEditorMenu(QWidget* control, const QPoint& pos) {
   std::unique_ptr<QMenu> menu(control == dbM ? dbM->createStandardContextMenu() : new QMenu);
   // The menu keeps the focus in the memo: its typed text goes into the
   // record now, as leaving the memo would put it, so that the entries see

@@ -341,6 +341,25 @@ TEST_F(ValueActions, ExportFromTheEditorWritesTheTypedText) {
   EXPECT_EQ(W().T->State(), dsEdit);
 }
 
+// A value the .MB cannot give back still gets its menu, on the editor panel
+// and on its cell: there is nothing to export, the rest is offered.
+TEST_F(ValueActions, UnreadableValueStillGetsItsMenu) {
+  REQUIRE_COPY(table, "paradoxdriver/db/CUSTOMER.DB");
+  const std::string mb = table.substr(0, table.size() - 2) + "MB";
+  testing_support::WriteFileBytes(mb, testing_support::ReadFileBytes(mb).substr(0, 4096));
+  ChooseTable(table);
+  ShowWindow();
+  Select("Comments");
+  W().T->MoveTo(2);  // its memo lies in the part of the .MB cut off
+  errors_.clear();
+  const QStringList entries{kExport + " (off)", kImport, kClear, kFind, kWrap, kCodePage};
+  EXPECT_EQ(RightClick(W().dbM).mid(RightClick(W().dbM).size() - entries.size()), entries);
+  EXPECT_EQ(RightClick(W().pMemo), entries);
+  const int comments = W().T->FieldDefs().IndexOf(QStringLiteral("Comments"));
+  EXPECT_EQ(RightClickCell(2, comments).first(), kExport + " (off)");
+  EXPECT_TRUE(errors_.empty()) << LastError().toStdString();
+}
+
 TEST_F(ValueActions, GridTargetOfAnotherRecordMovesThereFirst) {
   REQUIRE_COPY(table, "paradox-reader/data/testtab.DB");
   ChooseTable(table);
