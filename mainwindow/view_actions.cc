@@ -60,8 +60,11 @@ void TfMain::CreateViewComponents() {
   HexViewAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
   HexViewAction->setShortcutContext(Qt::WindowShortcut);
   addAction(HexViewAction);
-  connect(HexViewAction, &QAction::triggered, this,
-          [this](bool on) { RaiseEvent([&] { SetHexView(on); }); });
+  connect(HexViewAction, &QAction::triggered, this, [this](bool on) {
+    RaiseEvent([&] { SetHexView(on); });
+    // The click has checked it already; refused, the view stays as it was.
+    HexViewAction->setChecked(hex_view_on_);
+  });
 
   WordWrapAction = new QAction(QStringLiteral("Word wrap"), this);
   WordWrapAction->setCheckable(true);

@@ -118,6 +118,21 @@ TEST_F(ValueViewsTest, HexViewStandsInForTheMemoOnBinaryFieldsOnly) {
   EXPECT_EQ(W().pMemo->Caption(), "BYTES");
 }
 
+// Text the binary field refuses keeps the text view, and the entry says so.
+TEST_F(ValueViewsTest, HexViewRefusedByPendingTextStaysOff) {
+  REQUIRE_COPY(path, "paradox-reader/data/testtab.DB");
+  Open(path);
+  ShowWindow();
+  Select("BYTES");
+  W().dbM->setFocus();
+  ui_testing::Press(W().dbM, 0, QString::fromUtf8("Ж"));  // not a byte
+  W().HexViewAction->trigger();
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_FALSE(W().dbM->isHidden());
+  EXPECT_TRUE(W().dbHex->isHidden());
+  EXPECT_FALSE(W().HexViewAction->isChecked());
+}
+
 TEST_F(ValueViewsTest, OleValueShownInTheHexViewFromItsCell) {
   REQUIRE_COPY(path, "paradoxdriver/fields/ole.db");
   Open(path);
