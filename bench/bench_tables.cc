@@ -1,5 +1,9 @@
 #include "bench/bench_tables.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -98,18 +102,54 @@ std::string Build(const fs::path& dir, int64_t n, const paradox::TableSpec& spec
   return path;
 }
 
-// The cached table `name`, built when missing.
+// Folders of builds that a process now gone left behind: `NAME.building-PID`.
+void RemoveAbandonedBuilds(const fs::path& cache, const std::string& name) {
+  std::error_code ec;
+  const std::string prefix = name + ".building-";
+  for (const auto& entry : fs::directory_iterator(cache, ec)) {
+    const std::string folder = entry.path().filename().string();
+    if (folder.rfind(prefix, 0) != 0) continue;
+    const long pid = std::strtol(folder.c_str() + prefix.size(), nullptr, 10);
+    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove_all(entry.path(), ec);
+  }
+}
+
+// The cached table `name`, built when missing. A table is built in a
+// folder of its own process and renamed into place once complete, so two
+// runs at once never see half a table: the second to finish keeps the
+// first one's table and drops its own.
 std::string Cached(const std::string& name, const std::function<std::string(const fs::path&)>& build) {
   static std::map<std::string, std::string> known;
   auto it = known.find(name);
   if (it != known.end()) return it->second;
   const fs::path dir = CacheDir() / name;
-  const fs::path done = dir / "complete";
-  std::string path = (dir / "BENCH.DB").string();
-  if (!fs::exists(done)) {
-    std::fprintf(stderr, "building %s in %s\n", name.c_str(), dir.c_str());
-    path = build(dir);
-    if (!path.empty()) std::ofstream(done) << "built through the engine\n";
+  const std::string path = (dir / "BENCH.DB").string();
+  std::error_code ec;
+  if (!fs::exists(dir / "complete")) {
+    fs::create_directories(CacheDir(), ec);
+    RemoveAbandonedBuilds(CacheDir(), name);
+    // A folder without the mark is what a build cut short left in place
+    // (only complete builds are renamed there): moved aside, then removed.
+    const fs::path stale = CacheDir() / (name + ".stale-" + std::to_string(::getpid()));
+    if (fs::exists(dir) && !fs::exists(dir / "complete")) {
+      fs::rename(dir, stale, ec);
+      fs::remove_all(stale, ec);
+    }
+    const fs::path building = CacheDir() / (name + ".building-" + std::to_string(::getpid()));
+    std::fprintf(stderr, "building %s in %s\n", name.c_str(), building.c_str());
+    if (build(building).empty()) {
+      fs::remove_all(building, ec);
+      known[name] = "";
+      return "";
+    }
+    std::ofstream(building / "complete") << "built through the engine\n";
+    fs::rename(building, dir, ec);
+    // Another run put its table there first: that one stays.
+    if (ec) fs::remove_all(building, ec);
+    if (!fs::exists(dir / "complete")) {
+      known[name] = "";
+      return "";
+    }
   }
   known[name] = path;
   return path;

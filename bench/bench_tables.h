@@ -1,7 +1,9 @@
 // Tables for the benchmarks, made through the engine once and kept in a
 // cache folder between runs ($LORVANE_BENCH_CACHE, else
-// $XDG_CACHE_HOME/lorvane-bench, else ~/.cache/lorvane-bench). A table whose
-// build did not finish is never marked complete and is built again.
+// $XDG_CACHE_HOME/lorvane-bench, else ~/.cache/lorvane-bench). A table is
+// built in a folder of its own and renamed into place when complete, so a
+// build cut short is built again and two runs at once never share a half
+// table.
 #pragma once
 
 #include <cstdint>

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -121,6 +122,65 @@ void BM_PdxtoolSetBlob(benchmark::State& state) {
   state.counters["process_cpu_us"] = benchmark::Counter(cpu_us, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PdxtoolSetBlob)->Apply(Sizes);
+
+// Copies of the scale tables for the appends and deletes below, made once
+// per run and removed at its end: they must not leave the cached tables
+// changed if cut short.
+class ChangeableCopies {
+ public:
+  ~ChangeableCopies() {
+    std::error_code ec;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+  }
+  std::string Of(int64_t n) {
+    namespace fs = std::filesystem;
+    const std::string cached = bench::ScaleTable(n);
+    if (cached.empty()) return "";
+    if (dir_.empty()) dir_ = fs::temp_directory_path() / ("lorvane-open-bench-" + std::to_string(::getpid()));
+    const fs::path dir = dir_ / std::to_string(n);
+    const fs::path db = dir / "BENCH.DB";
+    if (fs::exists(db)) return db.string();
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    for (const char* ext : {".DB", ".MB"}) {
+      fs::path from(cached);
+      from.replace_extension(ext);
+      fs::copy_file(from, dir / from.filename(), fs::copy_options::overwrite_existing, ec);
+      if (ec) return "";
+    }
+    return db.string();
+  }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+// The first change of a process on a table just opened: `pdxtool append`
+// of a record, or `pdxtool delete` of the last one (the other command runs
+// untimed in between, so the table stays as it was: packed, its chain
+// assumed when opened, walked by the change).
+void AppendOrDelete(benchmark::State& state, bool time_delete) {
+  const int64_t n = state.range(0);
+  static ChangeableCopies copies;
+  const std::string path = copies.Of(n);
+  if (path.empty()) return state.SkipWithError("could not copy the table");
+  const std::string last = std::to_string(n + 1);
+  double cpu_us = 0, untimed_us = 0;
+  for (auto _ : state) {
+    if (time_delete) state.PauseTiming();
+    if (RunPdxtool({"append", path, "Id=" + last, "Name=added"}, time_delete ? &untimed_us : &cpu_us) != 0)
+      return state.SkipWithError("pdxtool append failed");
+    if (time_delete) state.ResumeTiming(); else state.PauseTiming();
+    if (RunPdxtool({"delete", path, last}, time_delete ? &cpu_us : &untimed_us) != 0)
+      return state.SkipWithError("pdxtool delete failed");
+    if (!time_delete) state.ResumeTiming();
+  }
+  state.counters["process_cpu_us"] = benchmark::Counter(cpu_us, benchmark::Counter::kAvgIterations);
+}
+void BM_PdxtoolAppend(benchmark::State& state) { AppendOrDelete(state, false); }
+void BM_PdxtoolDeleteLast(benchmark::State& state) { AppendOrDelete(state, true); }
+BENCHMARK(BM_PdxtoolAppend)->Apply(Sizes);
+BENCHMARK(BM_PdxtoolDeleteLast)->Apply(Sizes);
 
 // The whole-process floor: pdxtool showing its usage.
 void BM_PdxtoolNothing(benchmark::State& state) {

@@ -1,7 +1,8 @@
 // The main window, offscreen, driven through its handlers as the window
 // tests drive it: choosing a table until the grid is painted, Ctrl+End,
-// Ctrl+Delete answered with OK, and the resident memory after Ctrl+End, on
-// tables of 10, 1,000,000 and 10,000,000 records (bench_tables.h).
+// Ctrl+Delete answered with OK (also the first one on a table just chosen,
+// which walks its block chain), and the resident memory after Ctrl+End, on
+// the scale tables of 10, 1,000,000 and 10,000,000 records (bench_tables.h).
 //
 // Run each size in a process of its own for the memory figure
 // (--benchmark_filter=.../1000000$): freed memory stays with the process.
@@ -100,7 +101,7 @@ class Window {
 };
 
 std::string Table(benchmark::State& state) {
-  const std::string path = bench::BenchTable(state.range(0));
+  const std::string path = bench::ScaleTable(state.range(0));
   if (path.empty()) state.SkipWithError("could not build the table");
   return path;
 }
@@ -156,6 +157,19 @@ void BM_CtrlEnd(benchmark::State& state) {
   if (window.W().T->RecNo() != state.range(0) - 1) state.SkipWithError("not on the last record");
 }
 
+// With the timing paused: Ctrl+Delete, confirmed, on a record mid-table,
+// timed from the key on; the number of records it removed.
+int64_t TimedDeleteMidTable(Window& window, benchmark::State& state) {
+  TTable& table = *window.W().T;
+  table.MoveTo(table.RecordCount() / 2);
+  window.Paint();
+  const int before = table.RecordCount();
+  state.ResumeTiming();
+  window.GridKey(Qt::Key_Delete, Qt::ControlModifier);
+  window.Paint();
+  return before - table.RecordCount();
+}
+
 void BM_CtrlDeleteConfirmed(benchmark::State& state) {
   const std::string cached = Table(state);
   if (cached.empty()) return;
@@ -171,13 +185,25 @@ void BM_CtrlDeleteConfirmed(benchmark::State& state) {
       copy.Refresh();
       window.ChooseAndPaint(copy.path());
     }
-    table.MoveTo(table.RecordCount() / 2);  // a record mid-table
-    window.Paint();
-    const int before = table.RecordCount();
-    state.ResumeTiming();
-    window.GridKey(Qt::Key_Delete, Qt::ControlModifier);
-    window.Paint();
-    deleted += before - table.RecordCount();
+    deleted += TimedDeleteMidTable(window, state);
+  }
+  if (deleted != state.iterations() || window.errors > 0) state.SkipWithError("a delete failed");
+}
+
+// The first Ctrl+Delete after choosing a packed table: the change walks the
+// chain that opening only assumed. Each run deletes from a fresh copy.
+void BM_FirstCtrlDeleteConfirmed(benchmark::State& state) {
+  const std::string cached = Table(state);
+  if (cached.empty()) return;
+  TableCopy copy(cached);
+  Window window;
+  int64_t deleted = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (window.W().T->Active()) window.W().T->Close();
+    copy.Refresh();
+    window.ChooseAndPaint(copy.path());
+    deleted += TimedDeleteMidTable(window, state);
   }
   if (deleted != state.iterations() || window.errors > 0) state.SkipWithError("a delete failed");
 }
@@ -202,6 +228,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_ChooseTableToPaintedGrid)->Apply(Sizes);
 BENCHMARK(BM_CtrlEnd)->Apply(Sizes);
 BENCHMARK(BM_CtrlDeleteConfirmed)->Apply(Sizes);
+BENCHMARK(BM_FirstCtrlDeleteConfirmed)->Apply(Sizes)->Iterations(5);
 BENCHMARK(BM_RssAfterCtrlEnd)->Apply(Sizes)->Iterations(1);
 
 }  // namespace
