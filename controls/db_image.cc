@@ -187,10 +187,13 @@ void TDBImage::paintEvent(QPaintEvent*) {
 }
 
 void TDBImage::wheelEvent(QWheelEvent* event) {
+  // A notch is 120; finer wheels send parts of one, which add up.
+  constexpr int kNotch = 120;
   const int delta = event->angleDelta().y();
   if (event->modifiers() & Qt::ControlModifier) {
-    if (delta > 0) ZoomIn();
-    if (delta < 0) ZoomOut();
+    wheel_zoom_ += delta;
+    for (; wheel_zoom_ >= kNotch; wheel_zoom_ -= kNotch) ZoomIn();
+    for (; wheel_zoom_ <= -kNotch; wheel_zoom_ += kNotch) ZoomOut();
     event->accept();
     return;
   }
@@ -199,7 +202,11 @@ void TDBImage::wheelEvent(QWheelEvent* event) {
     QWidget::wheelEvent(event);
     return;
   }
-  bar->setValue(bar->value() - delta / 120 * bar->singleStep() * 3);
+  // Three steps a notch, in whole pixels; the rest waits for the next event.
+  wheel_scroll_ += delta * bar->singleStep() * 3;
+  const int pixels = wheel_scroll_ / kNotch;
+  wheel_scroll_ -= pixels * kNotch;
+  bar->setValue(bar->value() - pixels);
   event->accept();
 }
 

@@ -77,6 +77,8 @@ class TDBImage : public QWidget {
   qsizetype value_bytes_ = 0;
   bool fit_ = false;
   double zoom_ = 1.0;
+  int wheel_zoom_ = 0;    // wheel turn short of a zoom step, in 1/120 notches
+  int wheel_scroll_ = 0;  // scrolling short of a pixel, in 1/120 pixels
   QImage scaled_;  // picture_ at a scale below 1, made once per scale
   QScrollBar* h_bar_;
   QScrollBar* v_bar_;

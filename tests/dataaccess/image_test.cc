@@ -201,6 +201,23 @@ TEST_F(ImageTest, ZoomKeysAndWheel) {
   wheel(-120, Qt::NoModifier);  // no scroll bars: no zoom either
   EXPECT_DOUBLE_EQ(image_.Scale(), 1.0);
 
+  // A fine-grained wheel (touchpad, free-spinning wheel) sends parts of a
+  // notch: eight eighths zoom one step and scroll as far as one notch.
+  for (int i = 0; i < 8; ++i) wheel(15, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(image_.Scale(), 1.25);
+  image_.show();  // resizing a shown view lays it out at once
+  image_.resize(100, 60);  // 125 by 62 shown: the view scrolls
+  ASSERT_FALSE(image_.VerticalScrollBar()->isHidden());
+  ASSERT_GT(image_.VerticalScrollBar()->maximum(), 0);
+  wheel(-120, Qt::NoModifier);
+  const int notch = image_.VerticalScrollBar()->value();
+  EXPECT_GT(notch, 0);
+  image_.VerticalScrollBar()->setValue(0);
+  for (int i = 0; i < 8; ++i) wheel(-15, Qt::NoModifier);
+  EXPECT_EQ(image_.VerticalScrollBar()->value(), notch);
+  Key(Qt::Key_0, Qt::ControlModifier);
+  image_.resize(400, 300);
+
   // Zooming from the fitted size starts from the size shown.
   image_.SetFitToWindow(true);
   EXPECT_DOUBLE_EQ(image_.Scale(), 4.0);
