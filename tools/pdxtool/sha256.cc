@@ -6,20 +6,35 @@
 
 #include <openssl/sha.h>
 
+#include <cstring>
+
 namespace pdxtool {
 
+namespace {
+
+// The two hex digits of every byte value: a digest takes 32 lookups.
+struct HexPairs {
+  char pair[256][2] = {};
+  constexpr HexPairs() {
+    constexpr char kHex[] = "0123456789abcdef";
+    for (int b = 0; b < 256; ++b) {
+      pair[b][0] = kHex[b >> 4];
+      pair[b][1] = kHex[b & 15];
+    }
+  }
+};
+constexpr HexPairs kHexPairs;
+
+}  // namespace
+
 void AppendSha256Hex(std::string* out, std::string_view data) {
-  static const char kHex[] = "0123456789abcdef";
   unsigned char digest[SHA256_DIGEST_LENGTH];
   SHA256_CTX ctx;
   SHA256_Init(&ctx);
   SHA256_Update(&ctx, data.data(), data.size());
   SHA256_Final(digest, &ctx);
   char hex[2 * SHA256_DIGEST_LENGTH];
-  for (int i = 0; i < SHA256_DIGEST_LENGTH; ++i) {
-    hex[2 * i] = kHex[digest[i] >> 4];
-    hex[2 * i + 1] = kHex[digest[i] & 15];
-  }
+  for (int i = 0; i < SHA256_DIGEST_LENGTH; ++i) std::memcpy(hex + 2 * i, kHexPairs.pair[digest[i]], 2);
   out->append(hex, sizeof hex);
 }
 
