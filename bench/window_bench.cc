@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "bench/bench_tables.h"
@@ -123,7 +124,16 @@ class TableCopy {
     for (const char* ext : {".DB", ".MB"}) {
       fs::path f(from_);
       f.replace_extension(ext);
-      if (fs::exists(f)) fs::copy_file(f, dir_ / f.filename(), fs::copy_options::overwrite_existing);
+      if (!fs::exists(f)) continue;
+      const fs::path to = dir_ / f.filename();
+      fs::copy_file(f, to, fs::copy_options::overwrite_existing);
+      // Flushed here, so that the first change's flush does not write
+      // the whole copy.
+      const int fd = ::open(to.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+      }
     }
   }
 
