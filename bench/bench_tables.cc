@@ -56,7 +56,7 @@ class NoSyncFileSystem : public testing_support::WrappingFileSystem {
   paradox::Status SyncDir(const std::string&) override { return paradox::Status::OK(); }
 
  protected:
-  std::unique_ptr<paradox::File> Wrap(std::unique_ptr<paradox::File> f) override {
+  std::unique_ptr<paradox::File> Wrap(std::unique_ptr<paradox::File> f, const std::string&) override {
     return std::make_unique<NoSyncFile>(std::move(f));
   }
 };

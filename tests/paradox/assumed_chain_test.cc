@@ -73,7 +73,7 @@ class CountingFileSystem : public testing_support::WrappingFileSystem {
   uint64_t bytes = 0;
 
  protected:
-  std::unique_ptr<paradox::File> Wrap(std::unique_ptr<paradox::File> f) override {
+  std::unique_ptr<paradox::File> Wrap(std::unique_ptr<paradox::File> f, const std::string&) override {
     return std::make_unique<CountingFile>(std::move(f), &reads, &bytes);
   }
 };

@@ -91,10 +91,12 @@ paradox::Status FaultInjectionFileSystem::Open(const std::string& path, paradox:
     if (!Allow()) return PowerOff();
     GiveSpace(SizeOf(base(), path));
   }
-  std::unique_ptr<paradox::File> f;
-  paradox::Status s = base()->Open(path, mode, &f);
-  if (s.ok()) *file = std::make_unique<FaultyFile>(std::move(f), path, this);
-  return s;
+  return WrappingFileSystem::Open(path, mode, file);
+}
+
+std::unique_ptr<paradox::File> FaultInjectionFileSystem::Wrap(std::unique_ptr<paradox::File> file,
+                                                              const std::string& path) {
+  return std::make_unique<FaultyFile>(std::move(file), path, this);
 }
 
 paradox::Status FaultInjectionFileSystem::Remove(const std::string& path) {

@@ -12,10 +12,11 @@
 #include <string>
 
 #include "paradox/file.h"
+#include "tests/support/wrapping_fs.h"
 
 namespace testing_support {
 
-class FaultInjectionFileSystem : public paradox::FileSystem {
+class FaultInjectionFileSystem : public WrappingFileSystem {
  public:
   // `budget` < 0: never cut.
   explicit FaultInjectionFileSystem(int budget = -1) : budget_(budget) {}
@@ -47,21 +48,14 @@ class FaultInjectionFileSystem : public paradox::FileSystem {
 
   paradox::Status Open(const std::string& path, paradox::OpenMode mode,
                        std::unique_ptr<paradox::File>* file) override;
-  bool Exists(const std::string& path) override { return base()->Exists(path); }
-  bool CanWrite(const std::string& path) override { return base()->CanWrite(path); }
-  paradox::Status Lock(const std::string& path, paradox::LockKind kind,
-                       std::unique_ptr<paradox::FileLock>* lock) override {
-    return base()->Lock(path, kind, lock);
-  }
-  std::string FindSibling(const std::string& db_path, std::string_view ext) override {
-    return base()->FindSibling(db_path, ext);
-  }
   paradox::Status Remove(const std::string& path) override;
   paradox::Status Rename(const std::string& from, const std::string& to) override;
   paradox::Status SyncDir(const std::string& dir) override;
 
  private:
-  static paradox::FileSystem* base() { return paradox::FileSystem::Default(); }
+  std::unique_ptr<paradox::File> Wrap(std::unique_ptr<paradox::File> file,
+                                      const std::string& path) override;
+
   int budget_;
   int changes_ = 0;
   bool cut_ = false;

@@ -15,7 +15,7 @@ class WrappingFileSystem : public paradox::FileSystem {
                        std::unique_ptr<paradox::File>* file) override {
     std::unique_ptr<paradox::File> f;
     paradox::Status s = base()->Open(path, mode, &f);
-    if (s.ok()) *file = Wrap(std::move(f));
+    if (s.ok()) *file = Wrap(std::move(f), path);
     return s;
   }
   bool Exists(const std::string& path) override { return base()->Exists(path); }
@@ -34,7 +34,8 @@ class WrappingFileSystem : public paradox::FileSystem {
   paradox::Status SyncDir(const std::string& dir) override { return base()->SyncDir(dir); }
 
  protected:
-  virtual std::unique_ptr<paradox::File> Wrap(std::unique_ptr<paradox::File> file) = 0;
+  virtual std::unique_ptr<paradox::File> Wrap(std::unique_ptr<paradox::File> file,
+                                              const std::string& path) = 0;
   static paradox::FileSystem* base() { return paradox::FileSystem::Default(); }
 };
 
