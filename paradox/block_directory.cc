@@ -61,7 +61,6 @@ Status BlockDirectory::Build(const File& file, uint64_t file_size, const TableHe
   entries_.clear();
   record_count_ = 0;
   assumed_ = false;
-  checked_.clear();
   failed_ = Status::OK();
   if (h.first_block == 0) return Status::OK();  // empty table
 
@@ -154,8 +153,8 @@ Status BlockDirectory::Open(const File& file, uint64_t file_size, const TableHea
   capacity_ = capacity;
   last_count_ = last_count;
   record_count_ = h.num_records;
-  checked_.assign(n, false);
-  checked_[0] = checked_[n - 1] = true;
+  // Both ends were checked above.
+  front_ = back_ = 1;
   return Status::OK();
 }
 
@@ -170,18 +169,44 @@ BlockEntry BlockDirectory::Assumed(size_t k) const {
   return e;
 }
 
-Status BlockDirectory::Verify(size_t k) {
-  if (checked_[k]) return Status::OK();
-  char head[6];
-  Status s = file_->ReadAt(header_->block_offset(static_cast<uint32_t>(k + 1)), sizeof head, head);
-  if (!s.ok()) return s;
-  const BlockEntry e = Assumed(k);
-  if (GetU16LE(head) == e.next && GetU16LE(head + 2) == e.prev &&
-      GetS16LE(head + 4) == e.add_data_size) {
-    checked_[k] = true;
-    return Status::OK();
+Status BlockDirectory::Matches(size_t first, size_t count, bool* match) {
+  constexpr size_t kChunk = 8192;
+  std::string heads;
+  *match = true;
+  for (size_t done = 0; done < count; done += kChunk) {
+    const size_t n = std::min(kChunk, count - done);
+    heads.resize(n * 6);
+    const uint32_t block = static_cast<uint32_t>(first + done + 1);
+    Status s = file_->ReadStrided(header_->block_offset(block), header_->block_size(), n, 6, heads.data());
+    if (!s.ok()) return s;
+    for (size_t i = 0; i < n; ++i) {
+      const BlockEntry e = Assumed(first + done + i);
+      const char* head = heads.data() + i * 6;
+      if (GetU16LE(head) != e.next || GetU16LE(head + 2) != e.prev ||
+          GetS16LE(head + 4) != e.add_data_size) {
+        *match = false;
+        return Status::OK();
+      }
+    }
   }
-  return WalkInstead();
+  return Status::OK();
+}
+
+Status BlockDirectory::Prove(size_t k) {
+  if (k < front_ || k >= blocks_ - back_) return Status::OK();
+  // Blocks front_ ... k from the head, or k ... blocks_ - back_ - 1 from the tail.
+  const size_t ahead = k + 1 - front_;
+  const size_t behind = blocks_ - back_ - k;
+  bool match = false;
+  Status s = ahead <= behind ? Matches(front_, ahead, &match) : Matches(k, behind, &match);
+  if (!s.ok()) return s;
+  if (!match) return WalkInstead();
+  if (ahead <= behind) {
+    front_ = static_cast<uint32_t>(k + 1);
+  } else {
+    back_ = static_cast<uint32_t>(blocks_ - k);
+  }
+  return Status::OK();
 }
 
 Status BlockDirectory::WalkInstead() {
@@ -200,7 +225,7 @@ Status BlockDirectory::Locate(uint64_t index, size_t* entry, uint32_t* slot) {
   if (!failed_.ok()) return failed_;
   if (assumed_) {
     const size_t k = static_cast<size_t>(std::min<uint64_t>(index / capacity_, blocks_ - 1));
-    Status s = Verify(k);
+    Status s = Prove(k);
     if (!s.ok()) return s;
     if (assumed_) {
       *entry = k;
@@ -221,7 +246,7 @@ Status BlockDirectory::Locate(uint64_t index, size_t* entry, uint32_t* slot) {
 Status BlockDirectory::Entry(size_t k, BlockEntry* e) {
   if (!failed_.ok()) return failed_;
   if (assumed_) {
-    Status s = Verify(k);
+    Status s = Prove(k);
     if (!s.ok()) return s;
     if (assumed_) {
       *e = Assumed(k);
@@ -244,7 +269,6 @@ Status BlockDirectory::Walked(const std::vector<BlockEntry>** entries) {
 
 void BlockDirectory::Assign(std::vector<BlockEntry> entries) {
   assumed_ = false;
-  checked_.clear();
   failed_ = Status::OK();
   entries_ = std::move(entries);
   record_count_ = 0;

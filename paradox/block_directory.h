@@ -4,11 +4,21 @@
 //
 // A large table whose header describes a packed file (the chain runs 1, 2,
 // ..., N over every block, no free blocks, every block full but the last)
-// is not walked when opened: its chain is assumed to follow the file, and
-// each block's header is checked against that the first time the block is
-// used. A block that disagrees makes the directory walk the chain after
-// all, as an open of a smaller table does, and go on from the walk (or fail
-// with the walk's error).
+// is not walked when opened: its chain is assumed to follow the file. A
+// record's place is only taken from that assumption once it is proven:
+// the blocks from the head up to the record's block, or from the record's
+// block down to the tail, have been read and each links to its file
+// neighbours. One block checked alone proves nothing: a run of full blocks
+// moved whole to another place of the chain links like a run in place.
+// Proofs grow from whichever end is nearer and are kept, so reads near
+// either end cost a block each and any record at most half a walk. A block
+// that disagrees makes the directory walk the chain after all, as an open
+// of a smaller table does, and go on from the walk (or fail with the
+// walk's error).
+//
+// A proof from the tail trusts the header's block and record counts for the
+// blocks before it; the packed test requires them to agree with full
+// blocks, so they are the chain's unless the header itself is damaged.
 #pragma once
 
 #include <cstdint>
@@ -65,8 +75,11 @@ class BlockDirectory {
  private:
   // The entry of block k + 1 in an assumed packed chain.
   BlockEntry Assumed(size_t k) const;
-  // Checks block k + 1's header against the assumption; walks on a mismatch.
-  Status Verify(size_t k);
+  // Proves block k + 1's place from the nearer end; walks on a mismatch.
+  Status Prove(size_t k);
+  // Reads the headers of blocks first + 1 ... first + count and checks
+  // each against the assumption; false on the first that disagrees.
+  Status Matches(size_t first, size_t count, bool* match);
   // Replaces the assumption by the walked chain, which must hold the same
   // number of records (else the error is kept for every later call).
   Status WalkInstead();
@@ -83,7 +96,9 @@ class BlockDirectory {
   uint32_t blocks_ = 0;
   uint32_t capacity_ = 0;
   uint32_t last_count_ = 0;
-  std::vector<bool> checked_;
+  // Blocks proven in place: 1 ... front_ and blocks_ - back_ + 1 ... blocks_.
+  uint32_t front_ = 0;
+  uint32_t back_ = 0;
   Status failed_;  // the walk's error, once an assumption failed and the walk did too
 };
 

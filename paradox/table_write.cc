@@ -85,11 +85,8 @@ Status TableImpl::UpdateRecord(uint64_t index, const std::vector<FieldUpdate>& u
   if (!s.ok()) return s;
   if (index >= record_count())
     return Status::InvalidArgument("Record " + std::to_string(index + 1) + " does not exist");
-  // A change goes where the walked chain puts the record: an assumed chain
-  // cannot see a run of full blocks moved whole to another place.
-  const std::vector<BlockEntry>* walked = nullptr;
-  s = directory_.Walked(&walked);
-  if (!s.ok()) return Annotate(s, BaseName(path_) + ": ");
+  // Reading the record proves its place in the chain (block_directory.h),
+  // and the write below goes to that place.
   std::string record;
   s = ReadRecord(index, &record);
   if (!s.ok()) return s;

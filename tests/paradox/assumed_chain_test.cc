@@ -46,15 +46,25 @@ std::vector<uint16_t> Moved(uint16_t moved, uint16_t before) {
   return chain;
 }
 
+// Blocks 6..8 moved whole in front of 3..5: each inner block's links agree
+// with the file order, yet block 4 holds the seventh block's records and
+// block 7 the fourth's.
+std::vector<uint16_t> MovedRun() {
+  std::vector<uint16_t> chain = {1, 2, 6, 7, 8, 3, 4, 5};
+  for (uint16_t b = 9; b <= kBlocks; ++b) chain.push_back(b);
+  return chain;
+}
+
 // Counts the reads of the .DB.
 class CountingFile : public paradox::File {
  public:
-  CountingFile(std::unique_ptr<paradox::File> f, int* reads, uint64_t* bytes)
-      : f_(std::move(f)), reads_(reads), bytes_(bytes) {}
+  CountingFile(std::unique_ptr<paradox::File> f, int* reads, uint64_t* bytes, int* heads)
+      : f_(std::move(f)), reads_(reads), bytes_(bytes), heads_(heads) {}
   paradox::Status Size(uint64_t* size) const override { return f_->Size(size); }
   paradox::Status ReadAt(uint64_t offset, size_t n, char* out) const override {
     ++*reads_;
     *bytes_ += n;
+    if (n == 6) ++*heads_;
     return f_->ReadAt(offset, n, out);
   }
   paradox::Status WriteAt(uint64_t offset, std::string_view data) override { return f_->WriteAt(offset, data); }
@@ -65,16 +75,18 @@ class CountingFile : public paradox::File {
   std::unique_ptr<paradox::File> f_;
   int* reads_;
   uint64_t* bytes_;
+  int* heads_;
 };
 
 class CountingFileSystem : public testing_support::WrappingFileSystem {
  public:
   int reads = 0;
   uint64_t bytes = 0;
+  int heads = 0;  // reads of one block header
 
  protected:
   std::unique_ptr<paradox::File> Wrap(std::unique_ptr<paradox::File> f, const std::string&) override {
-    return std::make_unique<CountingFile>(std::move(f), &reads, &bytes);
+    return std::make_unique<CountingFile>(std::move(f), &reads, &bytes, &heads);
   }
 };
 
@@ -113,12 +125,20 @@ TEST(AssumedChainTest, PackedTableOpensWithoutWalkingAndReadsAsWalked) {
   EXPECT_LT(o->fs.bytes, 3 * 2048u);
   ASSERT_EQ(o->table->record_count(), kRecords);
 
-  // Random access first: one block check and the record.
-  const int before = o->fs.reads;
+  // Random access first: the headers from the nearer end of the chain (the
+  // tail, for block 41) up to the record's block, and the record.
+  int before = o->fs.heads;
   int64_t n = -1;
   ASSERT_TRUE(NumberAt(*o->table, kPerBlock * 40 + 3, &n).ok());
   EXPECT_EQ(n, kPerBlock * 40 + 3);
-  EXPECT_LE(o->fs.reads - before, 2);
+  EXPECT_EQ(o->fs.heads - before, static_cast<int>(kBlocks) - 41);
+  // Near the head: one more header; inside the proven part: none.
+  before = o->fs.heads;
+  ASSERT_TRUE(NumberAt(*o->table, kPerBlock + 1, &n).ok());
+  EXPECT_EQ(n, kPerBlock + 1);
+  ASSERT_TRUE(NumberAt(*o->table, kPerBlock * 50, &n).ok());
+  EXPECT_EQ(n, kPerBlock * 50);
+  EXPECT_EQ(o->fs.heads - before, 1);
 
   for (uint64_t i = kRecords; i-- > 0;) {
     ASSERT_TRUE(NumberAt(*o->table, i, &n).ok()) << i;
@@ -167,6 +187,7 @@ struct OrderCase {
   const char* name;
   std::vector<uint16_t> chain;
   bool backwards;  // read from the last record to the first
+  int64_t first = -1;  // a record read before the others, when not -1
 };
 
 class OutOfOrderChainTest : public testing::TestWithParam<OrderCase> {};
@@ -177,6 +198,10 @@ TEST_P(OutOfOrderChainTest, ReadsInChainOrder) {
   ASSERT_TRUE(o->status.ok()) << o->status.message();
   ASSERT_EQ(o->table->record_count(), kRecords);
   int64_t n = -1;
+  if (c.first >= 0) {
+    ASSERT_TRUE(NumberAt(*o->table, c.first, &n).ok());
+    ASSERT_EQ(n, c.first);
+  }
   for (uint64_t k = 0; k < kRecords; ++k) {
     const uint64_t i = c.backwards ? kRecords - 1 - k : k;
     ASSERT_TRUE(NumberAt(*o->table, i, &n).ok()) << i;
@@ -190,7 +215,11 @@ INSTANTIATE_TEST_SUITE_P(
                     OrderCase{"SwappedPairBackwards", Moved(31, 30), true},
                     // An emptied block freed and then reused for appends.
                     OrderCase{"ReusedBlock", Moved(3, kBlocks - 1), false},
-                    OrderCase{"ReusedBlockBackwards", Moved(3, kBlocks - 1), true}),
+                    OrderCase{"ReusedBlockBackwards", Moved(3, kBlocks - 1), true},
+                    // A record inside the run read first, from either end.
+                    OrderCase{"MovedRunNearTheHead", MovedRun(), false, 6 * kPerBlock + 7},
+                    OrderCase{"MovedRunNearTheTail", Moved(kBlocks - 4, kBlocks - 9), true,
+                              (kBlocks - 7) * kPerBlock + 7}),
     [](const testing::TestParamInfo<OrderCase>& i) { return i.param.name; });
 
 // Damage in a block that opening did not look at: reads before it work, the
@@ -273,17 +302,15 @@ TEST_P(LateDamageTest, ChangesAreRefused) {
 INSTANTIATE_TEST_SUITE_P(Synthetic, LateDamageTest, testing::ValuesIn(kLateDamages),
                          [](const testing::TestParamInfo<LateDamage>& i) { return i.param.name; });
 
-// Changes to a table opened on an assumed chain walk it first, so they land
-// on the right records even where the assumption looks right but is not.
+// Changes to a table opened on an assumed chain land on the right records
+// even where the assumption looks right but is not: a value change where
+// the record's proven place is, deletes and appends after a walk.
 TEST(AssumedChainTest, ChangesLandOnTheRightRecords) {
   struct Case {
     std::vector<uint16_t> chain;
     uint64_t target;
   };
-  // Blocks 6..8 moved whole in front of 3..5: each inner block's links agree
-  // with the file order, yet block 4 holds the seventh block's records.
-  std::vector<uint16_t> moved_run = {1, 2, 6, 7, 8, 3, 4, 5};
-  for (uint16_t b = 9; b <= kBlocks; ++b) moved_run.push_back(b);
+  const std::vector<uint16_t> moved_run = MovedRun();
   const Case cases[] = {
       {{}, uint64_t{30} * kPerBlock + 7},
       {Moved(31, 30), uint64_t{30} * kPerBlock + 7},  // in block 31's part of the chain
