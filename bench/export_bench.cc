@@ -3,6 +3,7 @@
 // time, with its peak memory as a counter, which must not grow with the
 // table.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +25,9 @@ long RunPdxtool(std::vector<std::string> args) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // A child's peak counts what it inherited at fork until exec: the free heap
+  // this process keeps after building tables would show as pdxtool's.
+  malloc_trim(0);
   const pid_t pid = fork();
   if (pid == 0) {
     if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
