@@ -1,7 +1,7 @@
 // The main window, offscreen, driven through its handlers as the window
 // tests drive it: choosing a table until the grid is painted, Ctrl+End,
 // Ctrl+Delete answered with OK (also the first one on a table just chosen,
-// which walks its block chain), and the resident memory after Ctrl+End, on
+// which needs its block chain walked), and the resident memory after Ctrl+End, on
 // the scale tables of 10, 1,000,000 and 10,000,000 records (bench_tables.h).
 //
 // Run each size in a process of its own for the memory figure
@@ -11,12 +11,14 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <fcntl.h>
 #include <unistd.h>
@@ -200,9 +202,12 @@ void BM_CtrlDeleteConfirmed(benchmark::State& state) {
   if (deleted != state.iterations() || window.errors > 0) state.SkipWithError("a delete failed");
 }
 
-// The first Ctrl+Delete after choosing a packed table: the change walks the
-// chain that opening only assumed. Each run deletes from a fresh copy.
-void BM_FirstCtrlDeleteConfirmed(benchmark::State& state) {
+// The first Ctrl+Delete after choosing a packed table: the change needs the
+// chain that opening only assumed, walked on a thread of its own since the
+// table opened. At once, it waits for the rest of that walk; after a pause
+// as short as a person's (a quarter of a second), it should not. Each run
+// deletes from a fresh copy.
+void FirstCtrlDelete(benchmark::State& state, std::chrono::milliseconds pause) {
   const std::string cached = Table(state);
   if (cached.empty()) return;
   TableCopy copy(cached);
@@ -213,9 +218,16 @@ void BM_FirstCtrlDeleteConfirmed(benchmark::State& state) {
     if (window.W().T->Active()) window.W().T->Close();
     copy.Refresh();
     window.ChooseAndPaint(copy.path());
+    std::this_thread::sleep_for(pause);
     deleted += TimedDeleteMidTable(window, state);
   }
   if (deleted != state.iterations() || window.errors > 0) state.SkipWithError("a delete failed");
+}
+void BM_FirstCtrlDeleteConfirmed(benchmark::State& state) {
+  FirstCtrlDelete(state, std::chrono::milliseconds(0));
+}
+void BM_FirstCtrlDeleteAfterAPause(benchmark::State& state) {
+  FirstCtrlDelete(state, std::chrono::milliseconds(250));
 }
 
 // Memory of a fresh window after choosing the table and Ctrl+End.
@@ -239,6 +251,7 @@ BENCHMARK(BM_ChooseTableToPaintedGrid)->Apply(Sizes);
 BENCHMARK(BM_CtrlEnd)->Apply(Sizes);
 BENCHMARK(BM_CtrlDeleteConfirmed)->Apply(Sizes);
 BENCHMARK(BM_FirstCtrlDeleteConfirmed)->Apply(Sizes)->Iterations(5);
+BENCHMARK(BM_FirstCtrlDeleteAfterAPause)->Apply(Sizes)->Iterations(5);
 BENCHMARK(BM_RssAfterCtrlEnd)->Apply(Sizes)->Iterations(1);
 
 }  // namespace

@@ -101,6 +101,8 @@ void TTable::SetActive(bool active) {
   impl_->count = static_cast<int>(engine->record_count());
   impl_->blank.assign(engine->info().record_size, '\0');
   impl_->writable = engine->writable() && !engine->info().write_protected;
+  // The window deletes records; the walk its first delete needs starts now.
+  if (impl_->writable) engine->WalkChainAhead();
   engine_ = std::move(engine);
   recno_ = impl_->count > 0 ? 0 : -1;
   SetState(dsBrowse);

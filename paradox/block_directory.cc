@@ -16,8 +16,8 @@ namespace {
 // the run goes on, and nothing of the blocks but their headers is read.
 class HeaderReader {
  public:
-  HeaderReader(const File& file, const TableHeader& h, uint64_t blocks_in_file)
-      : file_(file), h_(h), blocks_in_file_(blocks_in_file) {}
+  HeaderReader(const File& file, const TableHeader& h, uint64_t blocks_in_file, uint32_t largest_batch)
+      : file_(file), h_(h), blocks_in_file_(blocks_in_file), largest_batch_(largest_batch) {}
 
   // The header of `block` (<= blocks_in_file), which follows the previous
   // one in the file when `sequential`.
@@ -31,7 +31,7 @@ class HeaderReader {
       return file_.ReadAt(h_.block_offset(block), 6, out);
     }
     count_ = static_cast<uint32_t>(std::min<uint64_t>(batch_, blocks_in_file_ - block + 1));
-    batch_ = std::min(batch_ * 2, kLargestBatch);
+    batch_ = std::min(batch_ * 2, largest_batch_);
     heads_.resize(size_t{count_} * 6);
     Status s = file_.ReadStrided(h_.block_offset(block), h_.block_size(), count_, 6, heads_.data());
     if (!s.ok()) {
@@ -45,10 +45,10 @@ class HeaderReader {
 
  private:
   static constexpr uint32_t kFirstBatch = 32;
-  static constexpr uint32_t kLargestBatch = 8192;
   const File& file_;
   const TableHeader& h_;
   uint64_t blocks_in_file_;
+  uint32_t largest_batch_;
   uint32_t first_ = 0;
   uint32_t count_ = 0;
   uint32_t batch_ = kFirstBatch;
@@ -57,7 +57,8 @@ class HeaderReader {
 
 }  // namespace
 
-Status BlockDirectory::Build(const File& file, uint64_t file_size, const TableHeader& h) {
+Status BlockDirectory::Build(const File& file, uint64_t file_size, const TableHeader& h,
+                             const std::atomic<bool>* stop) {
   entries_.clear();
   record_count_ = 0;
   assumed_ = false;
@@ -76,7 +77,9 @@ Status BlockDirectory::Build(const File& file, uint64_t file_size, const TableHe
 
   uint32_t block = h.first_block;
   uint32_t previous = 0;
-  HeaderReader reader(file, h, blocks_in_file);
+  // A walk that may be stopped reads smaller batches: a stop waits for one.
+  constexpr uint32_t kStopCheck = 1024;
+  HeaderReader reader(file, h, blocks_in_file, stop != nullptr ? kStopCheck : 8192);
   std::vector<bool> seen(static_cast<size_t>(blocks_in_file) + 1, false);
   while (block != 0) {
     if (block > blocks_in_file) {
@@ -88,6 +91,8 @@ Status BlockDirectory::Build(const File& file, uint64_t file_size, const TableHe
       return Status::Corruption("The block chain loops back to block " + std::to_string(block));
     }
     seen[block] = true;
+    if (stop != nullptr && entries_.size() % kStopCheck == 0 && stop->load(std::memory_order_relaxed))
+      return Status::IOError("The walk of the block chain was stopped");
     char head[6];
     Status s = reader.Read(block, block == previous + 1, head);
     if (!s.ok()) return s;

@@ -21,6 +21,7 @@
 // blocks, so they are the chain's unless the header itself is damaged.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -49,8 +50,10 @@ class BlockDirectory {
   Status Open(const File& file, uint64_t file_size, const TableHeader& header);
   // Walks the chain from header.first_block. Fails with Corruption on a
   // block that does not lie wholly inside the file, a cycle, or a record
-  // count beyond the block's capacity.
-  Status Build(const File& file, uint64_t file_size, const TableHeader& header);
+  // count beyond the block's capacity; with IOError when `*stop` turns true
+  // before the walk ends.
+  Status Build(const File& file, uint64_t file_size, const TableHeader& header,
+               const std::atomic<bool>* stop = nullptr);
 
   uint64_t record_count() const { return record_count_; }
   // True while the chain is assumed rather than walked.

@@ -91,6 +91,11 @@ class Table {
   virtual Status ReadBlob(const std::string& record, int field, std::string* bytes) const = 0;
 
   // --- Write path (table opened writable) ---
+  // For a program that keeps the table open and will likely delete or add
+  // records (the window): the block chain a large table's opening only
+  // assumed is walked on a thread of its own, so that the first such change
+  // finds it walked. Does nothing where there is nothing to walk ahead.
+  virtual void WalkChainAhead() {}
   // Replaces fields of one record: new BLOB data first, then the record, then
   // the old BLOB space is freed. Fields not listed are not touched.
   virtual Status UpdateRecord(uint64_t index, const std::vector<FieldUpdate>& updates) = 0;

@@ -150,6 +150,8 @@ void TableImpl::WrapDbFileInWindow() {
 }
 
 Status TableImpl::Load() {
+  // A walk of the files as they were is of no use any more.
+  chain_walk_.reset();
   // A failed change may have been rolled back through another handle.
   if (db_window_ != nullptr) db_window_->Drop();
   Status s = LoadHeader();
@@ -163,6 +165,25 @@ Status TableImpl::Load() {
   if (!s.ok()) return Annotate(s, BaseName(path_) + ": ");
   OpenBlobFile();
   return Status::OK();
+}
+
+void TableImpl::WalkChainAhead() {
+  // A protected table's blocks read only through its unscrambling file.
+  if (!writable_ || !directory_.assumed() || chain_walk_ || db_file_->stored() != db_file_.get())
+    return;
+  std::unique_ptr<File> own;
+  if (!fs_->Open(path_, OpenMode::kRead, &own).ok()) return;
+  chain_walk_ = std::make_unique<ChainWalk>(std::move(own), db_size_, header_);
+}
+
+void TableImpl::AdoptChainWalk() {
+  if (!chain_walk_) return;
+  BlockDirectory walked;
+  // A failed walk is left to the change's own, which reports it.
+  if (chain_walk_->Wait(&walked).ok() && directory_.assumed() &&
+      walked.record_count() == directory_.record_count())
+    directory_ = std::move(walked);
+  chain_walk_.reset();
 }
 
 void TableImpl::OpenBlobFile() {

@@ -11,6 +11,7 @@
 
 #include "paradox/block_directory.h"
 #include "paradox/blob_file.h"
+#include "paradox/chain_walk.h"
 #include "paradox/codepage.h"
 #include "paradox/file.h"
 #include "paradox/header.h"
@@ -49,6 +50,7 @@ class TableImpl : public Table {
   Status DeleteRecord(uint64_t index) override;
   Status AppendRecord(const std::vector<FieldUpdate>& values) override;
   Status AppendRecords(const std::vector<std::vector<FieldUpdate>>& records) override;
+  void WalkChainAhead() override;
 
   // --- for the write path and tools ---
   FileSystem* file_system() const { return fs_; }
@@ -93,6 +95,9 @@ class TableImpl : public Table {
   // table is reopened; so is every change while an invalid journal lies
   // next to the table.
   void RefuseWrites(const Status& first);
+  // The walk WalkChainAhead started, waited for: its chain becomes the
+  // directory's when the directory still only assumes one.
+  void AdoptChainWalk();
   // Puts db_file_ behind a read window (db_window_).
   void WrapDbFileInWindow();
   // Commits `batch`; on success the table takes `header` (with `raw` as its
@@ -121,6 +126,8 @@ class TableImpl : public Table {
   mutable BlockDirectory directory_;
   const CodePage* code_page_ = nullptr;
   TableInfo info_;
+  // Last, so that it stops before anything else goes.
+  std::unique_ptr<ChainWalk> chain_walk_;
 };
 
 }  // namespace paradox

@@ -205,6 +205,7 @@ Status TableImpl::DeleteRecord(uint64_t index) {
   if (index >= record_count())
     return Status::InvalidArgument("Record " + std::to_string(index + 1) + " does not exist");
   // Relinking blocks needs the chain as it is, walked.
+  AdoptChainWalk();
   const std::vector<BlockEntry>* walked = nullptr;
   s = directory_.Walked(&walked);
   if (s.ok()) s = VerifyBlockLists(*db_file_, db_size_, header_, *walked);
@@ -335,6 +336,7 @@ Status TableImpl::AppendRecords(const std::vector<std::vector<FieldUpdate>>& rec
   std::unique_ptr<FileLock> write_lock;
   Status s = BeginRecordCountChange(&write_lock);
   if (!s.ok()) return s;
+  AdoptChainWalk();
   const std::vector<BlockEntry>* walked = nullptr;
   s = directory_.Walked(&walked);
   if (s.ok()) s = VerifyBlockLists(*db_file_, db_size_, header_, *walked);

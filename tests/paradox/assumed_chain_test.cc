@@ -5,6 +5,7 @@
 // reported the way opening reports it on a walked table.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 
 #include "paradox/block_directory.h"
@@ -58,7 +59,8 @@ std::vector<uint16_t> MovedRun() {
 // Counts the reads of the .DB.
 class CountingFile : public paradox::File {
  public:
-  CountingFile(std::unique_ptr<paradox::File> f, int* reads, uint64_t* bytes, int* heads)
+  CountingFile(std::unique_ptr<paradox::File> f, std::atomic<int>* reads, std::atomic<uint64_t>* bytes,
+               std::atomic<int>* heads)
       : f_(std::move(f)), reads_(reads), bytes_(bytes), heads_(heads) {}
   paradox::Status Size(uint64_t* size) const override { return f_->Size(size); }
   paradox::Status ReadAt(uint64_t offset, size_t n, char* out) const override {
@@ -73,16 +75,17 @@ class CountingFile : public paradox::File {
 
  private:
   std::unique_ptr<paradox::File> f_;
-  int* reads_;
-  uint64_t* bytes_;
-  int* heads_;
+  std::atomic<int>* reads_;
+  std::atomic<uint64_t>* bytes_;
+  std::atomic<int>* heads_;
 };
 
 class CountingFileSystem : public testing_support::WrappingFileSystem {
  public:
-  int reads = 0;
-  uint64_t bytes = 0;
-  int heads = 0;  // reads of one block header
+  // Atomic: a chain walked ahead reads on a thread of its own.
+  std::atomic<int> reads = 0;
+  std::atomic<uint64_t> bytes = 0;
+  std::atomic<int> heads = 0;  // reads of one block header
 
  protected:
   std::unique_ptr<paradox::File> Wrap(std::unique_ptr<paradox::File> f, const std::string&) override {
@@ -288,10 +291,11 @@ TEST_P(LateDamageTest, ChangesAreRefused) {
       [](paradox::Table& t) { return t.DeleteRecord(0); },
       [](paradox::Table& t) { return t.AppendRecord({}); },
   };
-  for (const auto& change : changes) {
+  for (const auto& change : changes) for (bool ahead : {false, true}) {
     auto o = OpenBytes(db, true);
     ASSERT_TRUE(o->status.ok()) << o->status.message();
     ASSERT_TRUE(o->table->writable());
+    if (ahead) o->table->WalkChainAhead();
     paradox::Status s = change(*o->table);
     EXPECT_EQ(s.code(), Code::kCorruption);
     EXPECT_NE(s.message().find(d.message), std::string::npos) << s.message();
@@ -316,9 +320,10 @@ TEST(AssumedChainTest, ChangesLandOnTheRightRecords) {
       {Moved(31, 30), uint64_t{30} * kPerBlock + 7},  // in block 31's part of the chain
       {moved_run, uint64_t{6} * kPerBlock + 7},       // in block 4, inside the moved run
   };
-  for (const Case& c : cases) {
+  for (const Case& c : cases) for (bool ahead : {false, true}) {
     auto o = OpenBytes(Layout(c.chain).Build(), true);
     ASSERT_TRUE(o->status.ok()) << o->status.message();
+    if (ahead) o->table->WalkChainAhead();
     const uint64_t target = c.target;
     ASSERT_TRUE(o->table->UpdateRecord(target, {{1, std::string(12, 'u')}}).ok());
     ASSERT_TRUE(o->table->DeleteRecord(5).ok());
@@ -342,3 +347,23 @@ TEST(AssumedChainTest, ChangesLandOnTheRightRecords) {
 }
 
 }  // namespace
+
+// A chain walked ahead is the one the first delete and append use: the
+// chain is read once, and a table closed during the walk stops it.
+TEST(AssumedChainTest, WalkAheadServesTheFirstChange) {
+  auto o = OpenBytes(Layout().Build(), true);
+  ASSERT_TRUE(o->status.ok()) << o->status.message();
+  const int before = o->fs.heads;
+  o->table->WalkChainAhead();
+  ASSERT_TRUE(o->table->DeleteRecord(kRecords / 2).ok());
+  ASSERT_TRUE(o->table->AppendRecord({}).ok());
+  EXPECT_EQ(o->fs.heads - before, static_cast<int>(kBlocks));
+  int64_t n = -1;
+  ASSERT_TRUE(NumberAt(*o->table, kRecords / 2, &n).ok());
+  EXPECT_EQ(n, static_cast<int64_t>(kRecords / 2 + 1));
+
+  auto closed = OpenBytes(Layout().Build(), true);
+  ASSERT_TRUE(closed->status.ok());
+  closed->table->WalkChainAhead();
+  closed->table.reset();
+}
