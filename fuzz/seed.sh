@@ -2,7 +2,7 @@
 # Fills a fuzz corpus. table_fuzz: from the sample tables, each seed a u32
 # length of the .DB, the .DB, then its .MB cut to keep the seed within
 # 64 KiB (the protected ones in encrypt/ among them, read with their password
-# 123). journal_fuzz: a few journals made here.
+# 123). journal_fuzz: a few journals made here. chain_fuzz: a few chains.
 # Usage: fuzz/seed.sh TARGET_NAME CORPUS_DIR
 # The samples are in $LORVANE_SAMPLES, else ../shared/samples beside the
 # checkout. Without them there is nothing to seed, which under CI (CI=true)
@@ -43,6 +43,24 @@ seeds = {
 for name, (flags, body) in seeds.items():
     with open(os.path.join(sys.argv[1], 'seed-' + name), 'wb') as f:
         f.write(bytes([flags]) + body)
+PY
+  exit 0
+fi
+if [ "$name" = chain_fuzz ]; then
+  # Packed chains: as they are, with a run moved, with a block header changed;
+  # each read at both ends, in the middle and inside the moved run.
+  mkdir -p "$corpus"
+  python3 - "$corpus" <<'PY'
+import os, struct, sys
+reads = struct.pack('<6H', 0, 6 * 127 + 7, 40 * 127, 3000, 9000, 20)
+seeds = {
+    'packed': bytes([10, 5, 0]),
+    'moved-run': bytes([10, 5, 1, 0, 5, 3, 2]),
+    'header-edit': bytes([10, 5, 1, 1, 30, 7, 0]),
+}
+for name, body in seeds.items():
+    with open(os.path.join(sys.argv[1], 'seed-' + name), 'wb') as f:
+        f.write(body + reads)
 PY
   exit 0
 fi
