@@ -58,6 +58,16 @@ Status ReadWindowFile::ReadAt(uint64_t offset, size_t n, char* out) const {
   return Status::OK();
 }
 
+Status ReadWindowFile::ReadStrided(uint64_t offset, uint64_t stride, size_t count, size_t n,
+                                   char* out) const {
+  const bool held = count > 0 && n <= kept_length_ && (count == 1 || stride <= kept_length_ / (count - 1)) &&
+                    Holds(offset, static_cast<size_t>((count - 1) * stride) + n);
+  if (!held) return file_->ReadStrided(offset, stride, count, n, out);
+  for (size_t i = 0; i < count; ++i)
+    std::memcpy(out + i * n, kept_.data() + (offset + i * stride - kept_at_), n);
+  return Status::OK();
+}
+
 Status ReadWindowFile::WriteAt(uint64_t offset, std::string_view data) {
   Drop();
   return file_->WriteAt(offset, data);

@@ -27,11 +27,11 @@ class ReadWindowFile : public File {
   // A read inside the window comes from it. A read past the file's end or
   // longer than `max_window` goes to the file as it is.
   Status ReadAt(uint64_t offset, size_t n, char* out) const override;
-  // Pieces far apart (block headers) gain nothing from the window.
+  // Pieces far apart (block headers) gain nothing from filling the window;
+  // those it holds already (a scan checking the header of the block it reads
+  // next) come from it.
   Status ReadStrided(uint64_t offset, uint64_t stride, size_t count, size_t n,
-                     char* out) const override {
-    return file_->ReadStrided(offset, stride, count, n, out);
-  }
+                     char* out) const override;
   Status WriteAt(uint64_t offset, std::string_view data) override;
   Status Truncate(uint64_t size) override;
   Status Sync() override { return file_->Sync(); }

@@ -135,13 +135,14 @@ TEST(AssumedChainTest, PackedTableOpensWithoutWalkingAndReadsAsWalked) {
   ASSERT_TRUE(NumberAt(*o->table, kPerBlock * 40 + 3, &n).ok());
   EXPECT_EQ(n, kPerBlock * 40 + 3);
   EXPECT_EQ(o->fs.heads - before, static_cast<int>(kBlocks) - 41);
-  // Near the head: one more header; inside the proven part: none.
+  // Near the head: one more header, or none from the file when the read
+  // window holds its block; inside the proven part: none.
   before = o->fs.heads;
   ASSERT_TRUE(NumberAt(*o->table, kPerBlock + 1, &n).ok());
   EXPECT_EQ(n, kPerBlock + 1);
   ASSERT_TRUE(NumberAt(*o->table, kPerBlock * 50, &n).ok());
   EXPECT_EQ(n, kPerBlock * 50);
-  EXPECT_EQ(o->fs.heads - before, 1);
+  EXPECT_LE(o->fs.heads - before, 1);
 
   for (uint64_t i = kRecords; i-- > 0;) {
     ASSERT_TRUE(NumberAt(*o->table, i, &n).ok()) << i;
