@@ -13,7 +13,7 @@ void SetText(Cell* cell, std::string text) {
 
 }  // namespace
 
-paradox::Status ReadCell(const paradox::Table& table, const std::string& record, int field, Cell* cell) {
+paradox::Status ReadCell(const paradox::Table& table, std::string_view record, int field, Cell* cell) {
   paradox::Value& v = cell->decoded;
   cell->kind = Cell::Kind::kNull;
   paradox::Status s = table.DecodeValue(record, field, &v);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "paradox/status.h"
 #include "paradox/table.h"
@@ -33,6 +34,6 @@ struct Cell {
 // read whole, memos included: they stay kBytes in the table's code page.
 // Fails when the value cannot be decoded or its BLOB cannot be read; `cell`
 // is then kNull.
-paradox::Status ReadCell(const paradox::Table& table, const std::string& record, int field, Cell* cell);
+paradox::Status ReadCell(const paradox::Table& table, std::string_view record, int field, Cell* cell);
 
 }  // namespace tableexport

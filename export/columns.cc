@@ -67,7 +67,7 @@ std::vector<Column> PlanColumns(const paradox::Table& table, const ColumnOptions
 RowReader::RowReader(const paradox::Table& table, const ColumnOptions& options)
     : table_(table), options_(options), columns_(PlanColumns(table, options)), values_(columns_.size()) {}
 
-int RowReader::Read(const std::string& record, uint64_t index, ExportObserver* observer) {
+int RowReader::Read(std::string_view record, uint64_t index, ExportObserver* observer) {
   const auto& fields = table_.fields();
   int failed = 0;
   for (size_t c = 0; c < columns_.size(); ++c) {
@@ -128,7 +128,7 @@ paradox::Status ExportRows(const paradox::Table& table, RowReader* reader, Expor
                            const std::function<paradox::Status(const std::vector<Cell>&)>& write_row) {
   const uint64_t total = table.record_count();
   paradox::Status failure;
-  paradox::Status s = ScanRecords(table, [&](uint64_t index, const std::string& record) {
+  paradox::Status s = ScanRecords(table, [&](uint64_t index, std::string_view record) {
     if (observer != nullptr && index % kProgressEvery == 0 && !observer->Progress(index, total)) {
       summary->cancelled = true;
       return false;

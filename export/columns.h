@@ -46,7 +46,7 @@ class RowReader {
 
   // One value per column into values(). A value that cannot be read becomes
   // NULL and goes to `observer` (may be null); returns how many did.
-  int Read(const std::string& record, uint64_t index, ExportObserver* observer);
+  int Read(std::string_view record, uint64_t index, ExportObserver* observer);
   const std::vector<Cell>& values() const { return values_; }
 
  private:

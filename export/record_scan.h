@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "paradox/status.h"
 #include "paradox/table.h"
@@ -15,8 +16,9 @@ namespace tableexport {
 // Records come in batches of about 256 KB, one read per data block; a batch
 // that fails is read again record by record, so the records before the bad
 // one are still visited and the error ("record N: ...", 1-based) names it.
-// `visit` returning false stops the scan with OK.
+// `record` lies in the scan's buffer: valid during the call only. `visit`
+// returning false stops the scan with OK.
 paradox::Status ScanRecords(const paradox::Table& table,
-                            const std::function<bool(uint64_t index, const std::string& record)>& visit);
+                            const std::function<bool(uint64_t index, std::string_view record)>& visit);
 
 }  // namespace tableexport

@@ -85,10 +85,10 @@ class Table {
   // after another: for full scans, one read per data block they lie in.
   virtual Status ReadRecords(uint64_t first, uint64_t count, std::string* records) const = 0;
   // Decodes one field of a record returned by ReadRecord. Never reads the .MB.
-  virtual Status DecodeValue(const std::string& record, int field, Value* value) const = 0;
+  virtual Status DecodeValue(std::string_view record, int field, Value* value) const = 0;
   // The exact bytes of a BLOB value (leader or .MB). A missing or damaged
   // .MB fails this call only.
-  virtual Status ReadBlob(const std::string& record, int field, std::string* bytes) const = 0;
+  virtual Status ReadBlob(std::string_view record, int field, std::string* bytes) const = 0;
 
   // --- Write path (table opened writable) ---
   // For a program that keeps the table open and will likely delete or add

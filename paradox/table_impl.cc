@@ -306,7 +306,7 @@ Status TableImpl::ReadRecords(uint64_t first, uint64_t count, std::string* recor
   return Status::OK();
 }
 
-Status TableImpl::DecodeValue(const std::string& record, int field, Value* value) const {
+Status TableImpl::DecodeValue(std::string_view record, int field, Value* value) const {
   if (field < 0 || static_cast<size_t>(field) >= fields_.size()) {
     return Status::InvalidArgument("Field number " + std::to_string(field) + " does not exist");
   }
@@ -316,10 +316,10 @@ Status TableImpl::DecodeValue(const std::string& record, int field, Value* value
                                    std::to_string(header_.record_size));
   }
   const Field& f = fields_[field];
-  return DecodeField(f, std::string_view(record).substr(f.offset, f.width), value);
+  return DecodeField(f, record.substr(f.offset, f.width), value);
 }
 
-Status TableImpl::ReadBlob(const std::string& record, int field, std::string* bytes) const {
+Status TableImpl::ReadBlob(std::string_view record, int field, std::string* bytes) const {
   if (field < 0 || static_cast<size_t>(field) >= fields_.size()) {
     return Status::InvalidArgument("Field number " + std::to_string(field) + " does not exist");
   }

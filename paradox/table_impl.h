@@ -43,8 +43,8 @@ class TableImpl : public Table {
 
   Status ReadRecord(uint64_t index, std::string* record) const override;
   Status ReadRecords(uint64_t first, uint64_t count, std::string* records) const override;
-  Status DecodeValue(const std::string& record, int field, Value* value) const override;
-  Status ReadBlob(const std::string& record, int field, std::string* bytes) const override;
+  Status DecodeValue(std::string_view record, int field, Value* value) const override;
+  Status ReadBlob(std::string_view record, int field, std::string* bytes) const override;
 
   Status UpdateRecord(uint64_t index, const std::vector<FieldUpdate>& updates) override;
   Status DeleteRecord(uint64_t index) override;

@@ -1,0 +1,47 @@
+// One record as the JSON line `pdxtool dump` writes for it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "export/cell.h"
+#include "paradox/table.h"
+#include "tools/pdxtool/json_text.h"
+
+namespace pdxtool {
+
+class DumpRecord {
+ public:
+  // `blob_bytes`: BLOBs as base64 of their bytes instead of their SHA-256.
+  DumpRecord(const paradox::Table& table, bool blob_bytes);
+
+  // Appends the line of `record` (as Table::ReadRecord gives it); returns
+  // how many of its values could not be read (written as {"error": ...}).
+  int Append(std::string* out, std::string_view record);
+
+ private:
+  // The forms written straight from the record's bytes; kCell goes through
+  // tableexport::ReadCell.
+  enum class Form : uint8_t { kInteger, kReal, kText, kBlob, kCell };
+  struct Column {
+    std::string key;  // `{"Name": ` for the first field, `, "Name": ` for the others
+    Form form;
+    uint32_t offset;
+    uint32_t width;
+  };
+
+  bool AppendCell(std::string* out, std::string_view record, int field);
+  bool AppendBlob(std::string* out, std::string_view record, int field);
+
+  const paradox::Table& table_;
+  const bool blob_bytes_;
+  const JsonText text_;
+  std::vector<Column> columns_;
+  // Reused for every value: a scan allocates once.
+  tableexport::Cell cell_;
+  std::string blob_;
+};
+
+}  // namespace pdxtool
