@@ -25,8 +25,8 @@ Status ReadWindowFile::ReadFile(uint64_t offset, size_t n, char* out) const {
 }
 
 Status ReadWindowFile::ReadAt(uint64_t offset, size_t n, char* out) const {
-  if (Holds(offset, n)) {
-    std::memcpy(out, kept_.data() + (offset - kept_at_), n);
+  if (const Window* w = Holding(offset, n)) {
+    std::memcpy(out, w->bytes.data() + (offset - w->at), n);
     return Status::OK();
   }
   if (n == 0 || n > max_window_) return ReadFile(offset, n, out);
@@ -49,23 +49,28 @@ Status ReadWindowFile::ReadAt(uint64_t offset, size_t n, char* out) const {
   if (at >= file_size_) return ReadFile(offset, n, out);
   want = std::min(want, file_size_ - at);
   if (offset + n > at + want) return ReadFile(offset, n, out);
-  if (kept_.size() < want) kept_.resize(static_cast<size_t>(want));
-  kept_length_ = 0;
-  if (!ReadFile(at, static_cast<size_t>(want), kept_.data()).ok()) return ReadFile(offset, n, out);
-  kept_at_ = at;
-  kept_length_ = static_cast<size_t>(want);
-  std::memcpy(out, kept_.data() + (offset - at), n);
+  recent_ = 1 - recent_;
+  Window& w = kept_[recent_];
+  if (w.bytes.size() < want) w.bytes.resize(static_cast<size_t>(want));
+  w.length = 0;
+  if (!ReadFile(at, static_cast<size_t>(want), w.bytes.data()).ok()) return ReadFile(offset, n, out);
+  w.at = at;
+  w.length = static_cast<size_t>(want);
+  std::memcpy(out, w.bytes.data() + (offset - at), n);
   return Status::OK();
 }
 
 Status ReadWindowFile::ReadStrided(uint64_t offset, uint64_t stride, size_t count, size_t n,
                                    char* out) const {
-  const bool held = count > 0 && n <= kept_length_ && (count == 1 || stride <= kept_length_ / (count - 1)) &&
-                    Holds(offset, static_cast<size_t>((count - 1) * stride) + n);
-  if (!held) return file_->ReadStrided(offset, stride, count, n, out);
-  for (size_t i = 0; i < count; ++i)
-    std::memcpy(out + i * n, kept_.data() + (offset + i * stride - kept_at_), n);
-  return Status::OK();
+  for (const Window& w : kept_) {
+    const bool held = count > 0 && n <= w.length && (count == 1 || stride <= w.length / (count - 1)) &&
+                      w.Holds(offset, static_cast<size_t>((count - 1) * stride) + n);
+    if (!held) continue;
+    for (size_t i = 0; i < count; ++i)
+      std::memcpy(out + i * n, w.bytes.data() + (offset + i * stride - w.at), n);
+    return Status::OK();
+  }
+  return file_->ReadStrided(offset, stride, count, n, out);
 }
 
 Status ReadWindowFile::WriteAt(uint64_t offset, std::string_view data) {

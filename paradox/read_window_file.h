@@ -5,9 +5,13 @@
 // with the whole stretch of `max_window` bytes around it, so a scan costs
 // one system call per stretch. A lone read fills the window with its block
 // (`block_size`), or with 0 goes to the file as it is, so opening a table or
-// reading one record reads no more than it needs. Writes, truncation and any
-// use of the stored file go through it and drop the window; nothing else
-// changes the file while a table has it open (readers hold the data lock).
+// reading one record reads no more than it needs. Two windows are kept, the
+// one read from less recently making room for the next: a scan that reads in
+// two places by turns (values put in the free space of earlier .MB blocks
+// while others fill the last ones) reads each stretch once. Writes,
+// truncation and any use of the stored file go through it and drop the
+// windows; nothing else changes the file while a table has it open (readers
+// hold the data lock).
 // Not for use from two threads at once.
 #pragma once
 
@@ -43,7 +47,7 @@ class ReadWindowFile : public File {
   // Forgets the window, for a file changed by other means (a rollback
   // through another handle).
   void Drop() const {
-    kept_length_ = 0;
+    for (Window& w : kept_) w.length = 0;
     file_size_ = kUnknown;
   }
 
@@ -51,8 +55,24 @@ class ReadWindowFile : public File {
   static constexpr uint64_t kPage = 4096;
   static constexpr uint64_t kUnknown = ~uint64_t{0};
 
-  bool Holds(uint64_t offset, size_t n) const {
-    return offset >= kept_at_ && n <= kept_length_ && offset - kept_at_ <= kept_length_ - n;
+  struct Window {
+    uint64_t at = 0;
+    size_t length = 0;  // 0: nothing kept
+    std::string bytes;
+    bool Holds(uint64_t offset, size_t n) const {
+      return offset >= at && n <= length && offset - at <= length - n;
+    }
+  };
+
+  // The window that holds [offset, offset + n), or nullptr.
+  const Window* Holding(uint64_t offset, size_t n) const {
+    for (int i = 0; i < 2; ++i) {
+      if (kept_[i].Holds(offset, n)) {
+        recent_ = i;
+        return &kept_[i];
+      }
+    }
+    return nullptr;
   }
   bool ContinuesScan(uint64_t offset) const;
   Status ReadFile(uint64_t offset, size_t n, char* out) const;
@@ -60,9 +80,8 @@ class ReadWindowFile : public File {
   std::unique_ptr<File> file_;
   uint32_t block_size_;
   uint32_t max_window_;
-  mutable uint64_t kept_at_ = 0;
-  mutable size_t kept_length_ = 0;  // 0: nothing kept
-  mutable std::string kept_;
+  mutable Window kept_[2];
+  mutable int recent_ = 0;  // the window last read from or filled
   mutable uint64_t file_size_ = kUnknown;  // learnt when first needed, forgotten on writes
   mutable uint64_t last_from_ = 0, last_to_ = 0;  // the last range read from the file
 };

@@ -1,7 +1,7 @@
 // The read window of a .MB or .DB: reads through it always equal the file's
 // own bytes, whatever was written, cut or changed through the stored file; a
 // run of reads inside one block reads the file once, and a scan, forwards or
-// back and forth, reads each stretch once.
+// back and forth, or in two places by turns, reads each stretch once.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -126,6 +126,22 @@ TEST_F(ReadWindowFileTest, AScanReadsEachStretchOnce) {
   char out[4];
   for (uint64_t block : {0, 2, 1, 3, 0, 2}) ASSERT_TRUE(file_->ReadAt(block * kBlock + 5, 4, out).ok());
   EXPECT_EQ(counting_->reads, 2);
+}
+
+// Two places read by turns, as a .MB scan reads values put in the free space
+// of earlier blocks between those in the last ones: each block is read once,
+// not once per turn; then both places are held at once.
+TEST_F(ReadWindowFileTest, TwoPlacesReadByTurnsReadEachBlockOnce) {
+  char out[16];
+  for (uint64_t at = 0; at < 5 * kBlock; at += sizeof out) {
+    ASSERT_TRUE(file_->ReadAt(at, sizeof out, out).ok()) << at;
+    ASSERT_TRUE(file_->ReadAt(7 * kBlock + at, sizeof out, out).ok()) << at;
+  }
+  EXPECT_EQ(counting_->bytes, 10u * kBlock);
+  const int reads = counting_->reads;
+  for (uint64_t at : {4 * kBlock + 32, 11 * kBlock + 32, 4 * kBlock, 11 * kBlock + 64})
+    ASSERT_TRUE(file_->ReadAt(at, sizeof out, out).ok());
+  EXPECT_EQ(counting_->reads, reads);
 }
 
 // As the .DB has it: lone reads read just their bytes, even two in one page
