@@ -1,5 +1,6 @@
 #include "tools/pdxtool/dump_record.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "export/base64.h"
@@ -35,11 +36,15 @@ void AppendBlobValue(std::string* out, std::string_view bytes, bool blob_bytes) 
   out->append("\"}");
 }
 
+// Room for a BLOB's length and digest.
+constexpr size_t kBlobRoom = 128;
+
 }  // namespace
 
 DumpRecord::DumpRecord(const paradox::Table& table, bool blob_bytes)
     : table_(table), blob_bytes_(blob_bytes), text_(table.code_page()) {
   const auto& fields = table.fields();
+  size_t room = 3;  // "}\n", or "{}\n"
   for (size_t f = 0; f < fields.size(); ++f) {
     Column c;
     c.key = f == 0 ? "{" : ", ";
@@ -56,50 +61,79 @@ DumpRecord::DumpRecord(const paradox::Table& table, bool blob_bytes)
     }
     c.offset = fields[f].offset;
     c.width = fields[f].width;
+    room += c.key.size() + std::max({kJsonNumberRoom, kBlobRoom, JsonText::Room(c.width)});
     columns_.push_back(std::move(c));
   }
+  line_ = std::make_unique<char[]>(room);
 }
 
 int DumpRecord::Append(std::string* out, std::string_view record) {
   // The fields' places hold only for a record of the table's size.
   const bool direct = record.size() == table_.info().record_size;
+  char* const line = line_.get();
+  char* w = line;
   int failed = 0;
   for (size_t f = 0; f < columns_.size(); ++f) {
     const Column& c = columns_[f];
-    out->append(c.key);
-    if (!direct || c.form == Form::kCell) {
-      if (!AppendCell(out, record, static_cast<int>(f))) ++failed;
+    std::memcpy(w, c.key.data(), c.key.size());
+    w += c.key.size();
+    char* end = direct && c.form != Form::kCell ? WriteDirect(c, record, static_cast<int>(f), w) : nullptr;
+    if (end != nullptr) {
+      w = end;
       continue;
     }
-    const char* p = record.data() + c.offset;
-    // An all-zero field is NULL whatever its type.
-    if (paradox::AllZero(p, c.width)) {
-      out->append("null");
-      continue;
-    }
-    switch (c.form) {
-      case Form::kInteger:
-        AppendJsonNumber(out, paradox::GetRecordInt(p, static_cast<int>(c.width)));
-        break;
-      case Form::kReal: AppendJsonNumber(out, paradox::GetRecordDouble(p)); break;
-      case Form::kText: {
-        // Alpha ends at its first NUL; leading NUL: NULL.
-        const void* nul = std::memchr(p, '\0', c.width);
-        const size_t length = nul == nullptr ? c.width : static_cast<size_t>(static_cast<const char*>(nul) - p);
-        if (length == 0)
-          out->append("null");
-        else
-          text_.Append(out, std::string_view(p, length));
-        break;
-      }
-      case Form::kBlob:
-        if (!AppendBlob(out, record, static_cast<int>(f))) ++failed;
-        break;
-      case Form::kCell: break;
-    }
+    out->append(line, w);
+    w = line;
+    const bool ok = c.form == Form::kBlob && direct ? AppendBlob(out, record, static_cast<int>(f))
+                                                     : AppendCell(out, record, static_cast<int>(f));
+    if (!ok) ++failed;
   }
-  out->append(columns_.empty() ? "{}\n" : "}\n");
+  if (columns_.empty()) *w++ = '{';
+  *w++ = '}';
+  *w++ = '\n';
+  out->append(line, w);
   return failed;
+}
+
+char* DumpRecord::WriteDirect(const Column& c, std::string_view record, int field, char* w) {
+  const char* p = record.data() + c.offset;
+  // An all-zero field is NULL whatever its type.
+  if (paradox::AllZero(p, c.width)) {
+    std::memcpy(w, "null", 4);
+    return w + 4;
+  }
+  switch (c.form) {
+    case Form::kInteger: return WriteJsonNumber(w, paradox::GetRecordInt(p, static_cast<int>(c.width)));
+    case Form::kReal: return WriteJsonNumber(w, paradox::GetRecordDouble(p));
+    case Form::kText: {
+      // Alpha ends at its first NUL; a leading NUL is NULL.
+      const void* nul = std::memchr(p, '\0', c.width);
+      const size_t length = nul == nullptr ? c.width : static_cast<size_t>(static_cast<const char*>(nul) - p);
+      if (length == 0) {
+        std::memcpy(w, "null", 4);
+        return w + 4;
+      }
+      return text_.Write(w, std::string_view(p, length));
+    }
+    case Form::kBlob: {
+      // The digest form is short; base64 goes to the output, and so does
+      // the message of a BLOB that cannot be read (AppendBlob reads it
+      // again: only damaged values cost the second read).
+      if (blob_bytes_ || !table_.ReadBlob(record, field, &blob_).ok()) return nullptr;
+      constexpr std::string_view kLength = "{\"length\": ", kDigest = ", \"sha256\": \"";
+      std::memcpy(w, kLength.data(), kLength.size());
+      w = WriteJsonNumber(w + kLength.size(), static_cast<int64_t>(blob_.size()));
+      std::memcpy(w, kDigest.data(), kDigest.size());
+      w += kDigest.size();
+      WriteSha256Hex(w, blob_);
+      w += kSha256HexLength;
+      *w++ = '"';
+      *w++ = '}';
+      return w;
+    }
+    case Form::kCell: break;
+  }
+  return nullptr;
 }
 
 bool DumpRecord::AppendBlob(std::string* out, std::string_view record, int field) {

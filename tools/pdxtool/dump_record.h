@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,9 @@ class DumpRecord {
 
   bool AppendCell(std::string* out, std::string_view record, int field);
   bool AppendBlob(std::string* out, std::string_view record, int field);
+  // Writes the value of a direct column at `w`; returns the end, or nullptr
+  // when the value goes to `out` instead (after what is at `line_`).
+  char* WriteDirect(const Column& c, std::string_view record, int field, char* w);
 
   const paradox::Table& table_;
   const bool blob_bytes_;
@@ -42,6 +46,10 @@ class DumpRecord {
   // Reused for every value: a scan allocates once.
   tableexport::Cell cell_;
   std::string blob_;
+  // A record's line is written here, with room for every direct value at
+  // its longest, and goes to the output in one append; values of unbounded
+  // length go to the output themselves.
+  std::unique_ptr<char[]> line_;
 };
 
 }  // namespace pdxtool

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace pdxtool {
 
@@ -51,25 +52,29 @@ void AppendJsonString(std::string* out, std::string_view utf8) {
   out->push_back('"');
 }
 
-void AppendJsonNumber(std::string* out, double value) {
-  if (std::isnan(value)) {
-    out->append("\"NaN\"");
-    return;
-  }
-  if (std::isinf(value)) {
-    out->append(value > 0 ? "\"Infinity\"" : "\"-Infinity\"");
-    return;
-  }
+char* WriteJsonNumber(char* out, double value) {
+  auto literal = [out](std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+  };
+  if (std::isnan(value)) return literal("\"NaN\"");
+  if (std::isinf(value)) return literal(value > 0 ? "\"Infinity\"" : "\"-Infinity\"");
   if (value == 0) value = 0;  // no "-0"
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof(buf), value);
-  out->append(buf, r.ptr);
+  return std::to_chars(out, out + kJsonNumberRoom, value).ptr;
+}
+
+char* WriteJsonNumber(char* out, int64_t value) {
+  return std::to_chars(out, out + kJsonNumberRoom, value).ptr;
+}
+
+void AppendJsonNumber(std::string* out, double value) {
+  char buf[kJsonNumberRoom];
+  out->append(buf, WriteJsonNumber(buf, value));
 }
 
 void AppendJsonNumber(std::string* out, int64_t value) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof(buf), value);
-  out->append(buf, r.ptr);
+  char buf[kJsonNumberRoom];
+  out->append(buf, WriteJsonNumber(buf, value));
 }
 
 }  // namespace pdxtool

@@ -1,6 +1,7 @@
 // Just enough JSON writing for pdxtool's output: strings, numbers, literals.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,5 +17,11 @@ void AppendJsonString(std::string* out, std::string_view utf8);
 // and "-Infinity".
 void AppendJsonNumber(std::string* out, double value);
 void AppendJsonNumber(std::string* out, int64_t value);
+
+// The same, written at `out`, which has room for kJsonNumberRoom bytes;
+// returns the end of what was written.
+constexpr size_t kJsonNumberRoom = 32;
+char* WriteJsonNumber(char* out, double value);
+char* WriteJsonNumber(char* out, int64_t value);
 
 }  // namespace pdxtool

@@ -17,26 +17,30 @@ JsonText::JsonText(const paradox::CodePage& page) {
     std::string quoted;
     AppendJsonString(&quoted, utf8);
     const std::string_view form = std::string_view(quoted).substr(1, quoted.size() - 2);
+    forms_[b] = {};
     forms_[b].length = static_cast<uint8_t>(form.size());
     std::memcpy(forms_[b].bytes, form.data(), form.size());
-    plain_[b] = form.size() == 1 && form[0] == static_cast<char>(b);
   }
 }
 
-void JsonText::Append(std::string* out, std::string_view bytes) const {
-  out->push_back('"');
-  const char* p = bytes.data();
-  const char* const end = p + bytes.size();
-  while (p < end) {
-    const char* run = p;
-    while (run < end && plain_[static_cast<uint8_t>(*run)]) ++run;
-    out->append(p, run);
-    if (run == end) break;
-    const Form& f = forms_[static_cast<uint8_t>(*run)];
-    out->append(f.bytes, f.length);
-    p = run + 1;
+char* JsonText::Write(char* out, std::string_view bytes) const {
+  *out++ = '"';
+  // No branch per byte: its form is copied whole and `out` moves on by its
+  // length.
+  for (const char c : bytes) {
+    const Form& f = forms_[static_cast<uint8_t>(c)];
+    std::memcpy(out, &f, sizeof f);
+    out += f.length;
   }
-  out->push_back('"');
+  *out++ = '"';
+  return out;
+}
+
+void JsonText::Append(std::string* out, std::string_view bytes) const {
+  const size_t at = out->size();
+  out->resize(at + Room(bytes.size()));
+  char* end = Write(out->data() + at, bytes);
+  out->resize(static_cast<size_t>(end - out->data()));
 }
 
 }  // namespace pdxtool

@@ -1,6 +1,7 @@
 // Text in a table's code page written straight as a JSON string literal.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,19 +14,25 @@ class JsonText {
  public:
   explicit JsonText(const paradox::CodePage& page);
 
-  // Appends what AppendJsonString(out, page.ToUtf8(bytes)) appends, in one
-  // pass: every byte's UTF-8 form, escaped, comes from a table.
+  // Room Write needs for `n` bytes of text: each byte's form is copied whole
+  // (8 bytes), the quotes around them.
+  static constexpr size_t Room(size_t n) { return 6 * n + 2 + 8; }
+
+  // Writes at `out` (Room(bytes.size()) bytes free) what
+  // AppendJsonString(out, page.ToUtf8(bytes)) appends, in one pass: every
+  // byte's UTF-8 form, escaped, comes from a table. Returns the end.
+  char* Write(char* out, std::string_view bytes) const;
+  // The same, appended.
   void Append(std::string* out, std::string_view bytes) const;
 
  private:
-  // A byte's escaped UTF-8 form: at most 6 bytes ("\u001f").
+  // A byte's escaped UTF-8 form: at most 6 bytes ("\u001f"), copied as 8.
   struct Form {
+    char bytes[7];
     uint8_t length;
-    char bytes[6];
   };
+  static_assert(sizeof(Form) == 8);
   Form forms_[256];
-  // The bytes written as they are: runs of them go in one append.
-  bool plain_[256];
 };
 
 }  // namespace pdxtool

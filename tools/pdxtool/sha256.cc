@@ -37,7 +37,7 @@ void HexWord(uint32_t w, char* out) {
 
 }  // namespace
 
-void AppendSha256Hex(std::string* out, std::string_view data) {
+void WriteSha256Hex(char* out, std::string_view data) {
   SHA256_CTX ctx;
   SHA256_Init(&ctx);
   const auto* p = reinterpret_cast<const unsigned char*>(data.data());
@@ -54,10 +54,15 @@ void AppendSha256Hex(std::string* out, std::string_view data) {
   for (size_t i = blocks * kBlock; i-- > blocks * kBlock - 8; bits >>= 8)
     tail[i] = static_cast<unsigned char>(bits & 0xFF);
   for (size_t b = 0; b < blocks; ++b) SHA256_Transform(&ctx, tail + b * kBlock);
-  // Straight into `out`, from the state words.
+  for (int i = 0; i < 8; ++i) HexWord(ctx.h[i], out + 8 * i);
+}
+
+void AppendSha256Hex(std::string* out, std::string_view data) {
+  // Straight into `out`: from a buffer on the stack the copy would load the
+  // digits right after their stores, which the CPU cannot forward.
   const size_t at = out->size();
-  out->resize(at + 2 * SHA256_DIGEST_LENGTH);
-  for (int i = 0; i < 8; ++i) HexWord(ctx.h[i], out->data() + at + 8 * i);
+  out->resize(at + kSha256HexLength);
+  WriteSha256Hex(out->data() + at, data);
 }
 
 }  // namespace pdxtool
