@@ -42,18 +42,17 @@ int RunDump(const Invocation& inv) {
 
   auto table = OpenTableOrThrow(path, inv);
   DumpRecord line(*table, blob_bytes);
-  std::string out;
-  out.reserve(kOutputPiece + kOutputPiece / 4);
+  OutputBuffer out(kOutputPiece + kOutputPiece / 4);
   int failed_values = 0;
   paradox::Status s = tableexport::ScanRecords(*table, [&](uint64_t, std::string_view record) {
     failed_values += line.Append(&out, record);
     if (out.size() >= kOutputPiece) {
-      WriteStdout(out);
-      out.clear();
+      WriteStdout(out.view());
+      out.Clear();
     }
     return true;
   });
-  WriteStdout(out);
+  WriteStdout(out.view());
   if (!s.ok()) throw ToolError(s.message());
   if (failed_values > 0)
     throw ToolError(std::to_string(failed_values) + (failed_values == 1 ? " value" : " values") +

@@ -64,14 +64,13 @@ DumpRecord::DumpRecord(const paradox::Table& table, bool blob_bytes)
     room += c.key.size() + std::max({kJsonNumberRoom, kBlobRoom, JsonText::Room(c.width)});
     columns_.push_back(std::move(c));
   }
-  line_ = std::make_unique<char[]>(room);
+  room_ = room;
 }
 
-int DumpRecord::Append(std::string* out, std::string_view record) {
+int DumpRecord::Append(OutputBuffer* out, std::string_view record) {
   // The fields' places hold only for a record of the table's size.
   const bool direct = record.size() == table_.info().record_size;
-  char* const line = line_.get();
-  char* w = line;
+  char* w = out->Room(room_);
   int failed = 0;
   for (size_t f = 0; f < columns_.size(); ++f) {
     const Column& c = columns_[f];
@@ -82,16 +81,18 @@ int DumpRecord::Append(std::string* out, std::string_view record) {
       w = end;
       continue;
     }
-    out->append(line, w);
-    w = line;
-    const bool ok = c.form == Form::kBlob && direct ? AppendBlob(out, record, static_cast<int>(f))
-                                                     : AppendCell(out, record, static_cast<int>(f));
+    value_.clear();
+    const bool ok = c.form == Form::kBlob && direct ? AppendBlob(&value_, record, static_cast<int>(f))
+                                                     : AppendCell(&value_, record, static_cast<int>(f));
     if (!ok) ++failed;
+    out->Commit(w);
+    out->Append(value_);
+    w = out->Room(room_);
   }
   if (columns_.empty()) *w++ = '{';
   *w++ = '}';
   *w++ = '\n';
-  out->append(line, w);
+  out->Commit(w);
   return failed;
 }
 

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "export/cell.h"
 #include "paradox/table.h"
 #include "tools/pdxtool/json_text.h"
+#include "tools/pdxtool/output_buffer.h"
 
 namespace pdxtool {
 
@@ -20,7 +20,7 @@ class DumpRecord {
 
   // Appends the line of `record` (as Table::ReadRecord gives it); returns
   // how many of its values could not be read (written as {"error": ...}).
-  int Append(std::string* out, std::string_view record);
+  int Append(OutputBuffer* out, std::string_view record);
 
  private:
   // The forms written straight from the record's bytes; kCell goes through
@@ -36,7 +36,7 @@ class DumpRecord {
   bool AppendCell(std::string* out, std::string_view record, int field);
   bool AppendBlob(std::string* out, std::string_view record, int field);
   // Writes the value of a direct column at `w`; returns the end, or nullptr
-  // when the value goes to `out` instead (after what is at `line_`).
+  // when it is to be appended instead.
   char* WriteDirect(const Column& c, std::string_view record, int field, char* w);
 
   const paradox::Table& table_;
@@ -46,10 +46,9 @@ class DumpRecord {
   // Reused for every value: a scan allocates once.
   tableexport::Cell cell_;
   std::string blob_;
-  // A record's line is written here, with room for every direct value at
-  // its longest, and goes to the output in one append; values of unbounded
-  // length go to the output themselves.
-  std::unique_ptr<char[]> line_;
+  std::string value_;  // a value of unbounded length (base64, error, other types)
+  // Room for a line whose direct values are all at their longest.
+  size_t room_ = 0;
 };
 
 }  // namespace pdxtool
