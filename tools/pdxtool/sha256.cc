@@ -5,13 +5,18 @@
 // compression function itself (OpenSSL's SHA256_Transform, with the CPU's
 // SHA instructions where it has them), whole blocks straight from the value
 // and the padded tail from a block on the stack. OpenSSL 3 marks these
-// calls deprecated in favour of EVP, whose set-up alone costs more.
+// calls deprecated in favour of EVP, whose set-up alone costs more. The hex
+// digits are made from the state words in vector registers: digit by digit
+// they cost a third of the compression.
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include "tools/pdxtool/sha256.h"
 
 #include <openssl/sha.h>
 
-#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cstdint>
 #include <cstring>
 
@@ -21,19 +26,35 @@ namespace {
 
 constexpr size_t kBlock = SHA256_CBLOCK;  // 64
 
-// Eight hex digits of a state word, most significant first, all at once:
-// each nibble spread to a byte of its own, then turned into its digit.
-void HexWord(uint32_t w, char* out) {
-  uint64_t x = w;
-  x = ((x & 0xFFFF0000u) << 16) | (x & 0xFFFFu);
-  x = ((x & 0x0000FF000000FF00u) << 8) | (x & 0x000000FF000000FFu);
-  x = ((x & 0x00F000F000F000F0u) << 4) | (x & 0x000F000F000F000Fu);
-  // Byte k holds nibble k; the first digit in memory is the top nibble.
-  if constexpr (std::endian::native == std::endian::little) x = __builtin_bswap64(x);
-  const uint64_t letters = ((x + 0x0606060606060606u) >> 4) & 0x0101010101010101u;
-  x += 0x3030303030303030u + letters * ('a' - '0' - 10);
-  std::memcpy(out, &x, sizeof x);
+#if defined(__SSE2__)
+// The 32 hex digits of four state words, most significant first: each
+// word's bytes put in memory order, their nibbles spread to bytes of their
+// own and turned into digits, sixteen at a time.
+void HexWords(const uint32_t* words, char* out) {
+  __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words));
+  const __m128i byte1 = _mm_set1_epi32(0xFF00);
+  x = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(x, 24), _mm_srli_epi32(x, 24)),
+                   _mm_or_si128(_mm_slli_epi32(_mm_and_si128(x, byte1), 8),
+                                _mm_and_si128(_mm_srli_epi32(x, 8), byte1)));
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  const __m128i low = _mm_and_si128(x, nibble);
+  const __m128i high = _mm_and_si128(_mm_srli_epi16(x, 4), nibble);
+  auto digits = [](__m128i n) {
+    const __m128i letter = _mm_cmpgt_epi8(n, _mm_set1_epi8(9));
+    return _mm_add_epi8(_mm_add_epi8(n, _mm_set1_epi8('0')), _mm_and_si128(letter, _mm_set1_epi8('a' - '0' - 10)));
+  };
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), digits(_mm_unpacklo_epi8(high, low)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), digits(_mm_unpackhi_epi8(high, low)));
 }
+#else
+void HexWords(const uint32_t* words, char* out) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (int i = 0; i < 4; ++i) {
+    uint32_t w = words[i];
+    for (int k = 7; k >= 0; --k, w >>= 4) out[8 * i + k] = kHex[w & 15];
+  }
+}
+#endif
 
 }  // namespace
 
@@ -47,14 +68,16 @@ void WriteSha256Hex(char* out, std::string_view data) {
   // the end of the last block: one block, or two when the tail leaves no
   // room for the length.
   unsigned char tail[2 * kBlock] = {};
-  std::memcpy(tail, p, left);
+  if (left > 0) std::memcpy(tail, p, left);
   tail[left] = 0x80;
   const size_t blocks = left + 1 + 8 <= kBlock ? 1 : 2;
   uint64_t bits = uint64_t{data.size()} * 8;
   for (size_t i = blocks * kBlock; i-- > blocks * kBlock - 8; bits >>= 8)
     tail[i] = static_cast<unsigned char>(bits & 0xFF);
   for (size_t b = 0; b < blocks; ++b) SHA256_Transform(&ctx, tail + b * kBlock);
-  for (int i = 0; i < 8; ++i) HexWord(ctx.h[i], out + 8 * i);
+  static_assert(sizeof ctx.h[0] == sizeof(uint32_t));
+  HexWords(reinterpret_cast<const uint32_t*>(ctx.h), out);
+  HexWords(reinterpret_cast<const uint32_t*>(ctx.h) + 4, out + 32);
 }
 
 void AppendSha256Hex(std::string* out, std::string_view data) {
