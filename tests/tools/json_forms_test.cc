@@ -25,8 +25,8 @@ std::string OpenSslHex(const std::string& data) {
   return hex;
 }
 
-// Every length up to five blocks (the padding takes one block or two), and
-// one far past them; bytes of every value.
+// The digest's hex appended after what is there, for every length up to
+// five SHA-256 blocks and one far past them; bytes of every value.
 TEST(DumpForms, Sha256HexIsOpenSslsDigest) {
   std::vector<size_t> lengths;
   for (size_t n = 0; n <= 320; ++n) lengths.push_back(n);
