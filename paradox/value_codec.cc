@@ -118,6 +118,11 @@ Status WrongKind(const Field& field) {
 
 }  // namespace
 
+size_t AlphaLength(std::string_view raw) {
+  const void* nul = std::memchr(raw.data(), '\0', raw.size());
+  return nul == nullptr ? raw.size() : static_cast<size_t>(static_cast<const char*>(nul) - raw.data());
+}
+
 Status DecodeField(const Field& field, std::string_view raw, Value* v) {
   // Reset keeping the bytes' buffer: a scan decodes into one Value.
   v->kind = Value::Kind::kNull;
@@ -139,10 +144,7 @@ Status DecodeField(const Field& field, std::string_view raw, Value* v) {
   }
   switch (field.type) {
     case FieldType::kAlpha: {
-      size_t len = 0;
-      while (len < raw.size() && p[len] != '\0') ++len;
-      // Alpha has no empty string apart from NULL; bytes after a leading
-      // NUL are leftovers.
+      const size_t len = AlphaLength(raw);
       if (len == 0) return Status::OK();
       v->kind = Value::Kind::kText;
       v->bytes.assign(p, len);

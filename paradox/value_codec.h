@@ -12,6 +12,11 @@
 
 namespace paradox {
 
+// The text of an Alpha field's bytes ends at its first NUL; 0 is NULL (Alpha
+// has no empty string apart from NULL; bytes after a leading NUL are
+// leftovers).
+size_t AlphaLength(std::string_view raw);
+
 // Decodes `raw` (exactly field.width bytes) into `value`. BLOB fields give
 // Kind::kBlob with the length, or kNull when empty.
 Status DecodeField(const Field& field, std::string_view raw, Value* value);

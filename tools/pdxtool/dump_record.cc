@@ -5,6 +5,7 @@
 
 #include "export/base64.h"
 #include "paradox/coding.h"
+#include "paradox/value_codec.h"
 #include "tools/pdxtool/json.h"
 #include "tools/pdxtool/sha256.h"
 
@@ -107,9 +108,7 @@ char* DumpRecord::WriteDirect(const Column& c, std::string_view record, int fiel
     case Form::kInteger: return WriteJsonNumber(w, paradox::GetRecordInt(p, static_cast<int>(c.width)));
     case Form::kReal: return WriteJsonNumber(w, paradox::GetRecordDouble(p));
     case Form::kText: {
-      // Alpha ends at its first NUL; a leading NUL is NULL.
-      const void* nul = std::memchr(p, '\0', c.width);
-      const size_t length = nul == nullptr ? c.width : static_cast<size_t>(static_cast<const char*>(nul) - p);
+      const size_t length = paradox::AlphaLength(std::string_view(p, c.width));
       if (length == 0) {
         std::memcpy(w, "null", 4);
         return w + 4;
