@@ -70,6 +70,10 @@ class FileSystem {
   virtual ~FileSystem() = default;
   virtual Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) = 0;
   virtual bool Exists(const std::string& path) = 0;
+  // True when `path` itself is a symbolic link (dangling or not). The engine
+  // never writes through one: a link among a table's files could send its
+  // bytes anywhere the link points.
+  virtual bool IsLink(const std::string& path) { (void)path; return false; }
   // True when the file (and its folder, for files we may create) can be written.
   virtual bool CanWrite(const std::string& path) = 0;
   // Locked when another program (or another open of the file) holds a

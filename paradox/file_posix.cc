@@ -178,6 +178,11 @@ class PosixFileSystem : public FileSystem {
     return ::stat(path.c_str(), &st) == 0;
   }
 
+  bool IsLink(const std::string& path) override {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  }
+
   bool CanWrite(const std::string& path) override {
     if (::access(DirOf(path).c_str(), W_OK) != 0) return false;
     if (Exists(path) && ::access(path.c_str(), W_OK) != 0) return false;

@@ -19,6 +19,7 @@ class WrappingFileSystem : public paradox::FileSystem {
     return s;
   }
   bool Exists(const std::string& path) override { return base()->Exists(path); }
+  bool IsLink(const std::string& path) override { return base()->IsLink(path); }
   bool CanWrite(const std::string& path) override { return base()->CanWrite(path); }
   paradox::Status Lock(const std::string& path, paradox::LockKind kind,
                        std::unique_ptr<paradox::FileLock>* lock) override {
