@@ -46,8 +46,8 @@ class File {
 
 enum class OpenMode { kRead, kReadWrite, kCreate /* read-write, truncates */ };
 
-// Advisory lock on a table's .DB, held until the lock object is destroyed;
-// never waits. Two locks live side by side: the writer lock, which one
+// Advisory lock on a table's .DB, held until the lock object is destroyed.
+// Two locks live side by side: the writer lock, which one
 // program at a time holds while it has the table open for writing, and the
 // data lock, which readers share while they have the table open and a
 // writer takes alone for each change it makes. So readers come and go while
@@ -77,7 +77,9 @@ class FileSystem {
   // True when the file (and its folder, for files we may create) can be written.
   virtual bool CanWrite(const std::string& path) = 0;
   // Locked when another program (or another open of the file) holds a
-  // conflicting lock. Every kind but kShared needs write access to the
+  // conflicting lock: at once for the writer lock, after a short wait for
+  // the data lock alone (kShared, kWrite), which readers and single changes
+  // hold only for moments. Every kind but kShared needs write access to the
   // file (ReadOnly otherwise): a program that cannot write the .DB can
   // only read, so it takes kShared.
   virtual Status Lock(const std::string& path, LockKind kind, std::unique_ptr<FileLock>* lock) = 0;

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <strings.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "paradox/file.h"
@@ -120,6 +123,8 @@ class PosixFile : public File {
 // descriptor of the same file releases nothing.
 constexpr off_t kWriterLockByte = off_t{1} << 40;
 constexpr off_t kDataLockByte = kWriterLockByte + 1;
+// How long a reader waits for a change under way, or a change for readers.
+constexpr std::chrono::milliseconds kDataLockPatience(2000);
 
 class PosixLock : public FileLock {
  public:
@@ -201,9 +206,20 @@ class PosixFileSystem : public FileSystem {
     fl.l_whence = SEEK_SET;
     fl.l_start = kind == LockKind::kShared || kind == LockKind::kWrite ? kDataLockByte : kWriterLockByte;
     fl.l_len = kind == LockKind::kExclusive ? 2 : 1;
+    // The data lock changes hands between readers and single changes, each
+    // over in moments: it is waited for a little before it counts as held.
+    // The writer lock is a program's for as long as it has the table open.
+    const bool patient = kind == LockKind::kShared || kind == LockKind::kWrite;
+    const auto deadline = std::chrono::steady_clock::now() + kDataLockPatience;
+    auto pause = std::chrono::microseconds(500);
     while (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
       int err = errno;
       if (err == EINTR) continue;
+      if ((err == EAGAIN || err == EACCES) && patient && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(pause);
+        pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(8));
+        continue;
+      }
       ::close(fd);
       if (err == EAGAIN || err == EACCES) {
         return Status::Locked(BaseName(path) + " is in use by another program");

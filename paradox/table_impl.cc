@@ -46,6 +46,12 @@ Status LockedOr(const Status& s, const std::string& path) {
   if (dot != std::string::npos) name.resize(dot);
   return Status::Locked("Table " + name + " is locked by another program");
 }
+// A journal seen while another program holds the table is most often that
+// of a change under way, removed when it ends: waited for as a reader.
+bool JournalOfChangeUnderWay(FileSystem* fs, const std::string& path) {
+  std::unique_ptr<FileLock> reader;
+  return fs->Lock(path, LockKind::kShared, &reader).ok() && !fs->Exists(JournalPath(path));
+}
 }  // namespace
 
 Status TableImpl::Open(FileSystem* fs, const std::string& path, const OpenOptions& options,
@@ -66,7 +72,9 @@ Status TableImpl::Open(FileSystem* fs, const std::string& path, const OpenOption
     std::unique_ptr<FileLock> recovery_lock;
     s = fs->Lock(path, LockKind::kExclusive, &recovery_lock);
     JournalOutcome outcome;
-    if (s.IsReadOnly()) {
+    if (s.IsLocked() && JournalOfChangeUnderWay(fs, path)) {
+      s = Status::OK();  // the change ended meanwhile and took its journal
+    } else if (s.IsReadOnly()) {
       // Without write access to the .DB nothing can be undone here; under a
       // reader's lock the journal is only looked at.
       s = fs->Lock(path, LockKind::kShared, &recovery_lock);

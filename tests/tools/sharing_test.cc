@@ -1,6 +1,7 @@
 // pdxtool next to another program that has the table open: reading
-// commands work while a writer holds the table, writing commands are
-// refused as "locked", and files that are not regular files are refused at
+// commands work while a writer holds the table, waiting for a change under
+// way; writing commands are refused as "locked" by another writer at once,
+// by a reader after a short wait; and files that are not regular files are refused at
 // once instead of blocking.
 #include <gtest/gtest.h>
 
@@ -55,10 +56,9 @@ TEST(PdxtoolSharing, ReadersWorkWhileAWriterHoldsTheTable) {
   EXPECT_EQ(RunPdxtool({"set-blob", db, "1", "MEMO", dir.File("v")}).exit_code, 0);
 }
 
-// A writer storing value after value while pdxtool reads: every read gives
-// one whole value that was stored, or fails as "locked" (a change was
-// under way); none sees a half-made one. (A writer that never pauses
-// between changes would keep every reader out.)
+// A writer storing value after value while pdxtool reads: every read waits
+// for the change under way and gives one whole value that was stored; none
+// sees a half-made one, none fails.
 TEST(PdxtoolSharing, ReadsDuringStoresSeeWholeValuesOnly) {
   REQUIRE_SAMPLE(src, "paradoxdriver/fields/memo.db");
   testing_support::TempDir dir;
@@ -83,30 +83,56 @@ TEST(PdxtoolSharing, ReadsDuringStoresSeeWholeValuesOnly) {
       paradox::Status s = t->UpdateRecord(0, {{1, values[i % 3]}});
       if (s.ok()) ++stored;
       else if (!s.IsLocked()) _exit(3);
-      usleep(20000);  // stores come at a person's pace, leaving room for readers
+      usleep(1000);
     }
     _exit(stored > 0 ? 0 : 4);
   }
   ASSERT_GT(writer, 0);
   close(done[0]);
-  int whole = 0, locked = 0;
   for (int i = 0; i < 40; ++i) {
-    ToolRun r = RunPdxtool({"blob", db, "1", "MEMO"});
-    if (r.exit_code == 0) {
-      ++whole;
+    const Args args = i % 2 ? Args{"blob", db, "1", "MEMO"} : Args{"dump", db};
+    ToolRun r = RunPdxtool(args);
+    ASSERT_EQ(r.exit_code, 0) << args[0] << ": " << r.err;
+    if (args[0] == "blob") {
       EXPECT_TRUE(r.out == original.out || r.out == values[0] || r.out == values[1] || r.out == values[2])
           << r.out.size() << " bytes";
-    } else {
-      ++locked;
-      EXPECT_EQ(r.err, "pdxtool: Table memo is locked by another program\n");
     }
   }
   close(done[1]);
   int status = 0;
   ASSERT_EQ(waitpid(writer, &status, 0), writer);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_GT(whole, 0);
   EXPECT_EQ(RunPdxtool({"check", db}).exit_code, 0);
+}
+
+// The other way round: a change waits for a reader about to close the
+// table, and is refused only when the reader keeps it.
+TEST(PdxtoolSharing, AChangeWaitsForAReaderThatIsAboutDone) {
+  REQUIRE_SAMPLE(src, "paradoxdriver/fields/memo.db");
+  testing_support::TempDir dir;
+  const std::string db = testing_support::CopyTable(src, dir.path());
+  testing_support::WriteFileBytes(dir.File("v"), "stored after the reader");
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t reader = fork();
+  if (reader == 0) {
+    close(ready[0]);
+    std::unique_ptr<paradox::Table> t;
+    if (!paradox::Table::Open(db, {}, &t).ok()) _exit(2);
+    (void)!write(ready[1], "r", 1);
+    usleep(300000);
+    _exit(0);
+  }
+  ASSERT_GT(reader, 0);
+  close(ready[1]);
+  char byte;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  close(ready[0]);
+  ToolRun r = RunPdxtool({"set-blob", db, "1", "MEMO", dir.File("v")});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  int status = 0;
+  ASSERT_EQ(waitpid(reader, &status, 0), reader);
+  EXPECT_EQ(RunPdxtool({"blob", db, "1", "MEMO"}).out, "stored after the reader");
 }
 
 // A FIFO in place of the .DB or the .MB: every command ends at once with a
