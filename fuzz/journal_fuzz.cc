@@ -111,7 +111,7 @@ int RunRawJournal(uint8_t flags, std::string journal) {
   Check(!fs.Exists(kJournal));
   for (const auto& image : reader.images()) {
     const std::string path = "t/" + image.name;
-    Check(table.count(path) != 0);
+    Check(table.count(path) != 0);  // never the link
     Check(fs.GetFile(path).size() == image.size);
   }
   return 0;
