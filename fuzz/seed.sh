@@ -14,7 +14,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 samples="${LORVANE_SAMPLES:-$root/../shared/samples}"
 if [ "$name" = journal_fuzz ]; then
   # Journals over the fuzz target's files (T.DB 6000 bytes, T.MB 8192,
-  # T.PX 2048, T.X02 and T.Y02 1024), each behind a flags byte.
+  # T.PX 2048, T.X02 and T.Y02 1024), each behind a flags byte; and changes
+  # the engine journals itself (flag 0x80), with how the files are found.
   mkdir -p "$corpus"
   python3 - "$corpus" <<'PY'
 import os, struct, sys
@@ -30,6 +31,21 @@ def journal(images, mark=b'LVJ1'):
         for off, data in ranges:
             j += struct.pack('<QI', off, len(data)) + data
     return j + struct.pack('<Q', fnv(j)) + b'END!'
+def journal2(images):
+    j = b'LVJ2' + struct.pack('<I', len(images))
+    for name, size, bound, ranges in images:
+        j += struct.pack('<H', len(name)) + name + struct.pack('<QQI', size, bound, len(ranges))
+        for off, data in ranges:
+            j += struct.pack('<QI', off, len(data)) + data
+    return j + struct.pack('<Q', fnv(j)) + b'END!'
+# Files by number: 0 T.DB, 1 T.MB, 2 T.PX, 3 T.X02, 4 T.Y02. An op: file,
+# kind (0 mod 4: resize), u16 offset or size, u16 length.
+def batch(mode, file, pos, count, ops):
+    b = bytes([0x80, mode, file]) + struct.pack('<HH', pos, count)
+    for f, kind, off, n in ops:
+        b += bytes([f, kind]) + struct.pack('<HH', off, n)
+    return b
+memo_change = [(1, 1, 0, 100), (1, 4, 12288, 0), (1, 3, 8192, 4096), (0, 5, 2048, 30)]
 seeds = {
     'mb-header': (0, journal([(b'T.MB', 8192, [(0, b'\0' * 4096)])])),
     'db-and-px': (0, journal([(b'T.DB', 6000, [(0, b'h' * 100), (2048, b'b' * 2048)]),
@@ -39,10 +55,28 @@ seeds = {
     'unmarked': (0, b'\0' * 4 + journal([(b'T.MB', 4096, [])])[4:]),
     'foreign-name': (1, journal([(b'../victim.txt', 6, [(0, b'EVIL')])])),
     'lower-case': (1, journal([(b't.mb', 8192, [(0, b'EVIL')])])),
+    'bounded': (0, journal2([(b'T.DB', 6000, 8192, [(0, b'h' * 100)]), (b'T.MB', 8192, 8192, [])])),
+    'past-bound': (0, journal2([(b'T.MB', 4096, 4096, [(0, b'm' * 4096)])])),
+    'linked-index': (4, journal([(b'T.X02', 2, [])])),
+    'linked-journal': (8, journal([(b'T.MB', 8192, [(0, b'EVIL')])])),
 }
 for name, (flags, body) in seeds.items():
     with open(os.path.join(sys.argv[1], 'seed-' + name), 'wb') as f:
         f.write(bytes([flags]) + body)
+batches = {
+    'as-left': batch(0, 0, 0, 0, memo_change),
+    'undone': batch(1, 0, 0, 0, memo_change),
+    'cut-during-writes': batch(2, 1, 2, 0x100 + 50, memo_change),
+    'grown-since': batch(3, 0, 0, 3 * 100, memo_change),
+    'shrunk-since': batch(3, 1, 0, 3 * 100 + 1, memo_change),
+    'byte-changed-inside': batch(3, 1, 50, 2, memo_change),
+    'byte-changed-outside': batch(3, 1, 5000, 2, memo_change),
+    'linked-file': batch(4, 1, 0, 0, memo_change),
+    'linked-journal-batch': batch(4, 1, 1, 0, memo_change),
+}
+for name, body in batches.items():
+    with open(os.path.join(sys.argv[1], 'seed-' + name), 'wb') as f:
+        f.write(body)
 PY
   exit 0
 fi

@@ -27,13 +27,14 @@ bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
 std::string JournalPath(const std::string& db_path) { return db_path + "-journal"; }
 
-std::string EncodeJournal(const std::vector<JournalImage>& files) {
+std::string EncodeJournal(const std::vector<JournalImage>& files, uint64_t* checksum) {
   std::string j(journal::kMagic, journal::kMagicSize);
   Append(&j, files.size(), 4);
   for (const JournalImage& f : files) {
     Append(&j, f.name.size(), 2);
     j += f.name;
     Append(&j, f.size, 8);
+    Append(&j, f.bound, 8);
     Append(&j, f.ranges.size(), 4);
     for (const JournalImage::Range& r : f.ranges) {
       Append(&j, r.offset, 8);
@@ -43,9 +44,32 @@ std::string EncodeJournal(const std::vector<JournalImage>& files) {
   }
   JournalChecksum sum;
   sum.Update(j);
+  if (checksum != nullptr) *checksum = sum.value();
   Append(&j, sum.value(), 8);
   j += journal::kTrailer;
   return j;
+}
+
+std::string EncodeAfterRecord(uint64_t before, const std::vector<JournalAfter>& files) {
+  std::string a(journal::kAfterMark, journal::kMagicSize);
+  Append(&a, files.size(), 4);
+  for (const JournalAfter& f : files) {
+    Append(&a, f.size, 8);
+    Append(&a, f.ranges.size(), 4);
+    for (const JournalAfter::Range& r : f.ranges) {
+      Append(&a, r.offset, 8);
+      Append(&a, r.length, 8);
+    }
+    Append(&a, f.checksum, 8);
+  }
+  std::string tied;
+  Append(&tied, before, 8);
+  JournalChecksum sum;
+  sum.Update(tied);
+  sum.Update(a);
+  Append(&a, sum.value(), 8);
+  a += journal::kTrailer;
+  return a;
 }
 
 bool IsTableFileName(const std::string& db_path, std::string_view name) {

@@ -12,7 +12,9 @@ namespace paradox {
 
 namespace journal {
 
-constexpr char kMagic[] = "LVJ1";
+constexpr char kMagic[] = "LVJ2";
+constexpr char kMagicV1[] = "LVJ1";  // read only: no bounds, no after-record
+constexpr char kAfterMark[] = "AFT1";
 constexpr char kTrailer[] = "END!";
 constexpr size_t kMagicSize = 4;
 constexpr size_t kTailSize = 8 + 4;  // checksum, trailer
@@ -43,6 +45,7 @@ class JournalChecksum {
 struct JournalImage {
   std::string name;  // file name only, e.g. "CUSTOMER.PX"
   uint64_t size = 0;  // the file's length before the change
+  uint64_t bound = 0;  // the largest length the change can give it
   struct Range {
     uint64_t offset = 0;
     std::string bytes;
@@ -50,11 +53,29 @@ struct JournalImage {
   std::vector<Range> ranges;
 };
 
+// What a change left in one file once its writes were synced: the
+// file's length and the stored ranges it wrote, clipped to that length,
+// with a checksum of their bytes as stored, in order.
+struct JournalAfter {
+  uint64_t size = 0;
+  struct Range {
+    uint64_t offset = 0;
+    uint64_t length = 0;
+  };
+  std::vector<Range> ranges;
+  uint64_t checksum = 0;
+};
+
 // "NAME.DB" -> "NAME.DB-journal" in the same folder.
 std::string JournalPath(const std::string& db_path);
 
-// The complete journal, magic included.
-std::string EncodeJournal(const std::vector<JournalImage>& files);
+// The journal's before-part, magic included; the checksum of its body goes
+// in `*checksum` when given (the after-record is tied to it).
+std::string EncodeJournal(const std::vector<JournalImage>& files, uint64_t* checksum = nullptr);
+
+// The after-record appended to a journal whose before-part has the
+// checksum `before`: one entry per file, in the before-part's order.
+std::string EncodeAfterRecord(uint64_t before, const std::vector<JournalAfter>& files);
 
 // True when `name` (a bare file name) is one of the files of the table
 // `db_path` may own: the same stem in any letter case with the extension

@@ -89,6 +89,14 @@ void MemoryFileSystem::SetFile(const std::string& path, std::string bytes) {
   auto node = std::make_shared<Node>();
   node->data = std::move(bytes);
   files_[path] = std::move(node);
+  links_.erase(path);
+}
+
+void MemoryFileSystem::SetLink(const std::string& path, const std::string& target) {
+  auto it = files_.find(target);
+  if (it == files_.end()) return;
+  files_[path] = it->second;
+  links_.insert(path);
 }
 
 std::string MemoryFileSystem::GetFile(const std::string& path) const {
@@ -175,6 +183,7 @@ std::string MemoryFileSystem::FindSibling(const std::string& db_path, std::strin
 
 Status MemoryFileSystem::Remove(const std::string& path) {
   if (files_.erase(path) == 0) return Status::NotFound("Cannot remove " + BaseName(path));
+  links_.erase(path);
   return Status::OK();
 }
 

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,13 @@ class MemoryFileSystem : public FileSystem {
   std::vector<std::string> Paths() const;
   // Files listed here cannot be opened for writing (CanWrite is false).
   void SetReadOnly(const std::string& path, bool read_only);
+  // `path` becomes a symbolic link to the existing file `target`: its bytes
+  // are the target's, and IsLink(path) is true.
+  void SetLink(const std::string& path, const std::string& target);
 
   Status Open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
   bool Exists(const std::string& path) override;
+  bool IsLink(const std::string& path) override { return links_.count(path) != 0; }
   bool CanWrite(const std::string& path) override;
   Status Lock(const std::string& path, LockKind kind, std::unique_ptr<FileLock>* lock) override;
   std::string FindSibling(const std::string& db_path, std::string_view ext) override;
@@ -40,6 +45,7 @@ class MemoryFileSystem : public FileSystem {
  private:
   std::map<std::string, std::shared_ptr<Node>> files_;
   std::map<std::string, std::shared_ptr<LockState>> locks_;
+  std::set<std::string> links_;
 };
 
 }  // namespace paradox

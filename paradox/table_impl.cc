@@ -50,7 +50,38 @@ Status LockedOr(const Status& s, const std::string& path) {
 // of a change under way, removed when it ends: waited for as a reader.
 bool JournalOfChangeUnderWay(FileSystem* fs, const std::string& path) {
   std::unique_ptr<FileLock> reader;
-  return fs->Lock(path, LockKind::kShared, &reader).ok() && !fs->Exists(JournalPath(path));
+  const std::string jpath = JournalPath(path);
+  return fs->Lock(path, LockKind::kShared, &reader).ok() && !fs->Exists(jpath) && !fs->IsLink(jpath);
+}
+
+// A change cut short (crash, full disk) is rolled back before the table is
+// read, when this program can have the table alone; otherwise the journal
+// is only looked at: a valid one is ReadOnly, or with `pending` given
+// handed back to be read through. An invalid journal is left alone and
+// `*refused` says why.
+Status SettleJournal(FileSystem* fs, const std::string& path, Status* refused,
+                     std::shared_ptr<const JournalReader>* pending) {
+  const std::string jpath = JournalPath(path);
+  if (!fs->Exists(jpath) && !fs->IsLink(jpath)) return Status::OK();
+  std::unique_ptr<FileLock> recovery_lock;
+  Status s = fs->Lock(path, LockKind::kExclusive, &recovery_lock);
+  if (s.IsLocked() && JournalOfChangeUnderWay(fs, path)) return Status::OK();
+  JournalOutcome outcome;
+  if (s.IsReadOnly() || (pending != nullptr && s.IsLocked())) {
+    // Without write access to the .DB nothing can be undone here; under a
+    // reader's lock the journal is only looked at.
+    s = fs->Lock(path, LockKind::kShared, &recovery_lock);
+    if (s.ok()) s = InspectInterruptedWrite(fs, path, &outcome, pending);
+  } else if (s.ok()) {
+    s = RecoverInterruptedWrite(fs, path, &outcome);
+    // A named file or the folder cannot be written.
+    if (s.IsReadOnly() && pending != nullptr) s = InspectInterruptedWrite(fs, path, &outcome, pending);
+  }
+  if (!s.ok()) return LockedOr(s, path);
+  // Not ours to apply or remove: the table is read as it is, not changed.
+  if (outcome.state == JournalReader::State::kInvalid)
+    *refused = Status::Corruption(InvalidJournalMessage(path, outcome.problem));
+  return Status::OK();
 }
 }  // namespace
 
@@ -67,26 +98,8 @@ Status TableImpl::Open(FileSystem* fs, const std::string& path, const OpenOption
   }
   if (!s.ok()) return s;
   t->WrapDbFileInWindow();
-  // A change cut short (crash, full disk) is rolled back before reading.
-  if (fs->Exists(JournalPath(path))) {
-    std::unique_ptr<FileLock> recovery_lock;
-    s = fs->Lock(path, LockKind::kExclusive, &recovery_lock);
-    JournalOutcome outcome;
-    if (s.IsLocked() && JournalOfChangeUnderWay(fs, path)) {
-      s = Status::OK();  // the change ended meanwhile and took its journal
-    } else if (s.IsReadOnly()) {
-      // Without write access to the .DB nothing can be undone here; under a
-      // reader's lock the journal is only looked at.
-      s = fs->Lock(path, LockKind::kShared, &recovery_lock);
-      if (s.ok()) s = InspectInterruptedWrite(fs, path, &outcome);
-    } else if (s.ok()) {
-      s = RecoverInterruptedWrite(fs, path, &outcome);
-    }
-    if (!s.ok()) return LockedOr(s, path);
-    // Not ours to apply or remove: the table is read as it is, not changed.
-    if (outcome.state == JournalReader::State::kInvalid)
-      t->refused_ = Status::Corruption(InvalidJournalMessage(path, outcome.problem));
-  }
+  s = SettleJournal(fs, path, &t->refused_, nullptr);
+  if (!s.ok()) return s;
   // One writer at a time; readers share the data lock, which keeps every
   // change out while they have the table open. A writer reads without it:
   // nobody else can change the files while it holds the writer lock.
@@ -114,10 +127,17 @@ Status TableImpl::Describe(FileSystem* fs, const std::string& path, const OpenOp
                            std::unique_ptr<TableImpl>* table) {
   std::unique_ptr<TableImpl> t(new TableImpl(fs, path, options));
   if (!fs->Exists(path)) return Status::NotFound("Table file " + BaseName(path) + " is missing");
-  Status s = fs->Open(path, OpenMode::kRead, &t->db_file_);
+  // The header as every other command sees it: a half-made one (a protect
+  // cut short) is rolled back first, or read through the journal by a
+  // program that cannot write.
+  std::shared_ptr<const JournalReader> pending;
+  Status s = SettleJournal(fs, path, &t->refused_, &pending);
+  if (!s.ok()) return s;
+  s = fs->Open(path, OpenMode::kRead, &t->db_file_);
   if (!s.ok()) return s;
   s = fs->Lock(path, LockKind::kShared, &t->lock_);
   if (!s.ok()) return LockedOr(s, path);
+  if (pending) ReadThroughJournal(std::move(pending), BaseName(path), &t->db_file_);
   s = t->LoadHeader();
   if (!s.ok()) return s;
   *table = std::move(t);

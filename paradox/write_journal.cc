@@ -30,9 +30,11 @@ void WriteBatch::Resize(File* file, const std::string& path, uint64_t size) {
   ops_.push_back({file, path, true, size, {}});
 }
 
-Status WriteBatch::BuildJournal(std::string* out) const {
+Status WriteBatch::BuildJournal(std::string* out) {
   std::vector<JournalImage> images;
+  std::vector<uint64_t> lengths;  // as the batch goes
   std::map<std::string, size_t> index;  // path -> image
+  plans_.clear();
   for (const Op& op : ops_) {
     auto it = index.find(op.path);
     if (it == index.end()) {
@@ -40,10 +42,22 @@ Status WriteBatch::BuildJournal(std::string* out) const {
       image.name = BaseName(op.path);
       Status s = op.file->Size(&image.size);
       if (!s.ok()) return s;
+      image.bound = image.size;
       it = index.emplace(op.path, images.size()).first;
+      plans_.push_back({op.file, image.size, {}});
+      lengths.push_back(image.size);
       images.push_back(std::move(image));
     }
     JournalImage& image = images[it->second];
+    // What this op changes, as stored, and the length it leaves: the
+    // largest of those bounds the file while the batch is under way.
+    uint64_t& length = lengths[it->second];
+    uint64_t lo = op.resize ? std::min(length, op.offset) : op.offset;
+    uint64_t hi = op.resize ? std::max(length, op.offset) : op.offset + op.data.size();
+    op.file->WidenToStored(length, &lo, &hi);
+    plans_[it->second].touched.emplace_back(lo, hi);
+    length = op.resize ? op.offset : std::max(length, hi);
+    image.bound = std::max({image.bound, length, hi});
     // Only bytes inside the original length are kept: whatever lies past
     // it goes when the file is cut back to that length. Bytes as stored: a
     // protected table's files change in whole chunks.
@@ -59,22 +73,61 @@ Status WriteBatch::BuildJournal(std::string* out) const {
     if (!s.ok()) return s;
     image.ranges.push_back(std::move(r));
   }
-  *out = EncodeJournal(images);
+  *out = EncodeJournal(images, &before_sum_);
   return Status::OK();
 }
 
-Status WriteBatch::WriteJournal(const std::string& jpath, const std::string& journal) {
-  std::unique_ptr<File> jf;
-  Status s = fs_->Open(jpath, OpenMode::kCreate, &jf);
+Status WriteBatch::BuildAfterRecord(std::string* out) const {
+  std::vector<JournalAfter> files;
+  for (const Plan& plan : plans_) {
+    File* stored = plan.file->stored();
+    JournalAfter after;
+    Status s = stored->Size(&after.size);
+    if (!s.ok()) return s;
+    // Every byte the batch may have changed: what its ops touched and all
+    // it appended (gaps a write past the end left included).
+    std::vector<std::pair<uint64_t, uint64_t>> spans = plan.touched;
+    if (after.size > plan.size) spans.emplace_back(plan.size, after.size);
+    std::sort(spans.begin(), spans.end());
+    for (auto [lo, hi] : spans) {
+      hi = std::min(hi, after.size);
+      if (lo >= hi) continue;
+      if (!after.ranges.empty() && lo <= after.ranges.back().offset + after.ranges.back().length) {
+        JournalAfter::Range& last = after.ranges.back();
+        last.length = std::max(last.length, hi - last.offset);
+      } else {
+        after.ranges.push_back({lo, hi - lo});
+      }
+    }
+    JournalChecksum sum;
+    std::string piece;
+    for (const JournalAfter::Range& r : after.ranges) {
+      for (uint64_t done = 0; done < r.length; done += piece.size()) {
+        piece.resize(static_cast<size_t>(std::min<uint64_t>(kJournalPiece, r.length - done)));
+        s = stored->ReadAt(r.offset + done, piece.size(), piece.data());
+        if (!s.ok()) return s;
+        sum.Update(piece);
+      }
+    }
+    after.checksum = sum.value();
+    files.push_back(std::move(after));
+  }
+  *out = EncodeAfterRecord(before_sum_, files);
+  return Status::OK();
+}
+
+Status WriteBatch::WriteJournal(const std::string& jpath, const std::string& journal,
+                                std::unique_ptr<File>* jf) {
+  Status s = fs_->Open(jpath, OpenMode::kCreate, jf);
   if (!s.ok()) return s;
   // Without its mark the journal is ignored; the mark goes on only once the
   // rest is durable, so a journal that has it is complete.
   std::string unmarked = journal;
   std::fill_n(unmarked.begin(), journal::kMagicSize, '\0');
-  s = jf->WriteAt(0, unmarked);
-  if (s.ok()) s = jf->Sync();
-  if (s.ok()) s = jf->WriteAt(0, std::string_view(journal).substr(0, journal::kMagicSize));
-  if (s.ok()) s = jf->Sync();
+  s = (*jf)->WriteAt(0, unmarked);
+  if (s.ok()) s = (*jf)->Sync();
+  if (s.ok()) s = (*jf)->WriteAt(0, std::string_view(journal).substr(0, journal::kMagicSize));
+  if (s.ok()) s = (*jf)->Sync();
   if (s.ok()) s = fs_->SyncDir(DirName(jpath));
   return s;
 }
@@ -82,7 +135,7 @@ Status WriteBatch::WriteJournal(const std::string& jpath, const std::string& jou
 Status WriteBatch::Commit() {
   if (ops_.empty()) return Status::OK();
   const std::string jpath = JournalPath(db_path_);
-  if (fs_->Exists(jpath)) {
+  if (fs_->Exists(jpath) || fs_->IsLink(jpath)) {
     // Overwriting it could destroy the only way back from an earlier change.
     needs_reopen_ = true;
     return Status::IOError(BaseName(jpath) + " of an unfinished change is still there; reopen the table to undo that change first");
@@ -90,9 +143,11 @@ Status WriteBatch::Commit() {
   std::string journal;
   Status s = BuildJournal(&journal);
   if (!s.ok()) return s;
-  s = WriteJournal(jpath, journal);
+  std::unique_ptr<File> jf;
+  s = WriteJournal(jpath, journal, &jf);
   if (!s.ok()) {
     // No table file was touched yet.
+    jf.reset();
     if (fs_->Exists(jpath) && !fs_->Remove(jpath).ok()) needs_reopen_ = true;
     return s;
   }
@@ -107,6 +162,15 @@ Status WriteBatch::Commit() {
     if (!s.ok()) break;
     s = f->Sync();
   }
+  if (s.ok()) {
+    // What the batch left, so that this journal, should it outlive the
+    // batch, is never rolled back over later work.
+    std::string after;
+    s = BuildAfterRecord(&after);
+    if (s.ok()) s = jf->WriteAt(journal.size(), after);
+    if (s.ok()) s = jf->Sync();
+  }
+  jf.reset();
   if (s.ok()) {
     s = fs_->Remove(jpath);
     if (s.ok()) s = fs_->SyncDir(DirName(jpath));
@@ -135,14 +199,19 @@ Status UndoNeedsWriteAccess(const std::string& db_path) {
 
 }  // namespace
 
-Status InspectInterruptedWrite(FileSystem* fs, const std::string& db_path, JournalOutcome* outcome) {
+Status InspectInterruptedWrite(FileSystem* fs, const std::string& db_path, JournalOutcome* outcome,
+                               std::shared_ptr<const JournalReader>* pending) {
   *outcome = JournalOutcome();
-  JournalReader reader;
-  Status s = reader.Open(fs, db_path);
+  auto reader = std::make_shared<JournalReader>();
+  Status s = reader->Open(fs, db_path);
   if (!s.ok()) return s;
-  outcome->state = reader.state();
-  if (reader.state() == JournalReader::State::kValid) return UndoNeedsWriteAccess(db_path);
-  if (reader.state() == JournalReader::State::kInvalid) outcome->problem = reader.problem();
+  outcome->state = reader->state();
+  // An undone change left the files as they were: they read as they are.
+  if (reader->state() == JournalReader::State::kValid && !reader->undone()) {
+    if (pending == nullptr) return UndoNeedsWriteAccess(db_path);
+    *pending = std::move(reader);
+  }
+  if (outcome->state == JournalReader::State::kInvalid) outcome->problem = reader->problem();
   return Status::OK();
 }
 
@@ -172,7 +241,19 @@ Status RecoverInterruptedWrite(FileSystem* fs, const std::string& db_path, Journ
   bool can_write = fs->CanWrite(jpath);
   for (const auto& image : reader.images()) can_write = can_write && fs->CanWrite(dir + "/" + image.name);
   if (!can_write) return UndoNeedsWriteAccess(db_path);
-  for (const auto& image : reader.images()) {
+  if (reader.has_after() && !reader.undone()) {
+    // Forget the after-record first: a rollback cut short leaves files in
+    // neither state, which the journal still covers as a change cut short
+    // during its writes.
+    std::unique_ptr<File> jf;
+    s = fs->Open(jpath, OpenMode::kReadWrite, &jf);
+    if (s.ok()) s = jf->Truncate(reader.before_end());
+    if (s.ok()) s = jf->Sync();
+    if (!s.ok()) return s;
+  }
+  // An undone change needs only its journal removed.
+  const std::vector<JournalReader::Image> none;
+  for (const auto& image : reader.undone() ? none : reader.images()) {
     std::unique_ptr<File> f;
     s = fs->Open(dir + "/" + image.name, OpenMode::kReadWrite, &f);
     for (size_t i = 0; s.ok() && i < image.ranges.size(); ++i) s = reader.CopyRange(image.ranges[i], f.get());
@@ -180,7 +261,7 @@ Status RecoverInterruptedWrite(FileSystem* fs, const std::string& db_path, Journ
     if (s.ok()) s = f->Sync();
     if (!s.ok()) return s;
   }
-  outcome->rolled_back = true;
+  outcome->rolled_back = !reader.undone();
   s = fs->Remove(jpath);
   if (s.ok()) s = fs->SyncDir(DirName(jpath));
   return s;

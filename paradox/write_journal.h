@@ -1,16 +1,22 @@
 // All-or-nothing changes across a table's files (.DB, .MB, .PX, .Xnn, .Ynn).
 //
 // Before the first byte of a batch is written, the original bytes of every
-// range it overwrites and the original file lengths go into a journal next
-// to the .DB; the journal is synced, then its mark is written and synced.
-// Then the writes are applied and synced, and the journal is removed. A
-// journal found later means an interrupted batch: the next open puts the
-// original bytes back and cuts every file to its original length (which
-// also takes back whatever the batch appended).
+// range it overwrites, the original file lengths and the largest length
+// each file can reach go into a journal next to the .DB; the journal is
+// synced, then its mark is written and synced. Then the writes are applied
+// and synced, an after-record (what the batch left: lengths and a checksum
+// of the bytes it wrote) is appended to the journal and synced, and the
+// journal is removed. A journal found later means an interrupted batch:
+// the next open puts the original bytes back and cuts every file to its
+// original length (which also takes back whatever the batch appended) --
+// but only over the files as the batch left them; a journal left behind
+// by a batch whose files were changed since is refused (journal_reader.*).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "paradox/file.h"
@@ -45,12 +51,22 @@ class WriteBatch {
     uint64_t offset;  // or the new size
     std::string data;
   };
-  Status BuildJournal(std::string* out) const;
-  Status WriteJournal(const std::string& jpath, const std::string& journal);
+  // What the batch may change in one file, in journal order.
+  struct Plan {
+    File* file;
+    uint64_t size;  // before the batch
+    std::vector<std::pair<uint64_t, uint64_t>> touched;  // stored [from, to)
+  };
+  Status BuildJournal(std::string* out);
+  Status WriteJournal(const std::string& jpath, const std::string& journal,
+                      std::unique_ptr<File>* jf);
+  Status BuildAfterRecord(std::string* out) const;
 
   FileSystem* fs_;
   std::string db_path_;
   std::vector<Op> ops_;
+  std::vector<Plan> plans_;
+  uint64_t before_sum_ = 0;
   bool needs_reopen_ = false;
 };
 
@@ -62,17 +78,20 @@ struct JournalOutcome {
 };
 
 // Deals with a journal left next to the table `db_path`: a valid one is
-// applied (the files rolled back) and removed, a partly written one is
-// removed, an invalid one is left alone and reported in `*outcome`. A valid
-// journal that cannot be applied for lack of write access is ReadOnly, and
-// nothing is written.
+// applied (the files rolled back) and removed, or only removed when its
+// change is already undone; a partly written one is removed, an invalid one
+// is left alone and reported in `*outcome`. A valid journal that cannot be
+// applied for lack of write access is ReadOnly, and nothing is written.
 Status RecoverInterruptedWrite(FileSystem* fs, const std::string& db_path, JournalOutcome* outcome);
 
 // The same for a program that cannot write the table's .DB (so holds only a
 // reader's lock): nothing is changed. A valid journal is ReadOnly (undoing
 // it needs write access), an invalid one is reported in `*outcome`, a
-// partly written one is left for a writer to remove.
-Status InspectInterruptedWrite(FileSystem* fs, const std::string& db_path, JournalOutcome* outcome);
+// partly written one is left for a writer to remove. With `pending` given,
+// a valid journal is handed back there instead (ReadThroughJournal reads
+// the files as its rollback would leave them).
+Status InspectInterruptedWrite(FileSystem* fs, const std::string& db_path, JournalOutcome* outcome,
+                               std::shared_ptr<const JournalReader>* pending = nullptr);
 
 // The message for a table whose journal is invalid.
 std::string InvalidJournalMessage(const std::string& db_path, const std::string& problem);

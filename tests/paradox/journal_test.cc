@@ -1,19 +1,21 @@
 // The journal left by an interrupted change, found when a table is opened:
 // a file next to the table, so it must not decide what gets written where.
-// Journals here are made by an encoder of this test's own, after the byte
-// table in paradox/FORMAT.md.
+// Journals here are made by the tests' own encoder (tests/support).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <functional>
 
 #include "paradox/coding.h"
 #include "paradox/table_impl.h"
+#include "paradox/table_protect.h"
 #include "tests/support/fault_injection_fs.h"
+#include "tests/support/journal_bytes.h"
 #include "tests/support/samples.h"
 #include "tests/support/table_snapshot.h"
 
@@ -24,40 +26,8 @@ using testing_support::ReadAllValues;
 using testing_support::ReadFileBytes;
 using testing_support::WriteFileBytes;
 
-struct Range {
-  uint64_t offset;
-  std::string bytes;
-};
-struct Image {
-  std::string name;
-  uint64_t size;
-  std::vector<Range> ranges;
-};
-
-void Put(std::string* out, uint64_t v, int n) {
-  char le[8];
-  paradox::PutU64LE(le, v);
-  out->append(le, n);
-}
-
-std::string Journal(const std::vector<Image>& images) {
-  std::string j = "LVJ1";
-  Put(&j, images.size(), 4);
-  for (const Image& im : images) {
-    Put(&j, im.name.size(), 2);
-    j += im.name;
-    Put(&j, im.size, 8);
-    Put(&j, im.ranges.size(), 4);
-    for (const Range& r : im.ranges) {
-      Put(&j, r.offset, 8);
-      Put(&j, r.bytes.size(), 4);
-      j += r.bytes;
-    }
-  }
-  uint64_t h = 1469598103934665603ull;  // FNV-1a 64
-  for (char c : j) h = (h ^ static_cast<uint8_t>(c)) * 1099511628211ull;
-  Put(&j, h, 8);
-  return j + "END!";
+std::string Journal(const std::vector<testing_support::JournalFile>& files) {
+  return testing_support::JournalBytes(files);
 }
 
 // A copy of memo.db (with memo.mb) in dir/t, and a file dir/victim.txt
@@ -312,6 +282,231 @@ TEST(FailedRollback, RefusesEveryChangeUntilReopened) {
     EXPECT_EQ(CheckProblems(path), std::vector<std::string>());
   }
   EXPECT_GT(tried, 3);
+}
+
+// How the journal of a change was left behind: power lost just as it was
+// to be removed (the change complete), or after its first write to the
+// table.
+enum class Cut { kBeforeRemoval, kDuringWrites };
+
+class CutAtJournalRemoval : public testing_support::FaultInjectionFileSystem {
+ public:
+  paradox::Status Remove(const std::string& path) override {
+    if (path.size() > 8 && path.compare(path.size() - 8, 8, "-journal") == 0) set_budget(changes());
+    return FaultInjectionFileSystem::Remove(path);
+  }
+};
+
+// Stores a new value in the .MB: one batch of .MB writes.
+paradox::Status MemoChange(paradox::Table& t) { return t.UpdateRecord(1, {{1, std::string(1000, 'a')}}); }
+
+void LeaveJournal(const Fixture& f, Cut cut) {
+  CutAtJournalRemoval at_removal;
+  testing_support::FaultInjectionFileSystem during_writes(4);  // creating, writing, marking the journal; one write
+  testing_support::FaultInjectionFileSystem& fs =
+      cut == Cut::kBeforeRemoval ? at_removal : during_writes;
+  std::unique_ptr<paradox::TableImpl> t;
+  ASSERT_TRUE(OpenWritable(&fs, f.path, &t).ok());
+  EXPECT_FALSE(MemoChange(*t).ok());
+  t.reset();
+  ASSERT_TRUE(fs.cut());
+  ASSERT_TRUE(fs.Exists(f.journal));
+}
+
+// Another program's work on the table, which knows nothing of the journal:
+// records with values in the .MB.
+void AppendRecords(const Fixture& f, int n) {
+  ASSERT_EQ(rename(f.journal.c_str(), (f.journal + ".aside").c_str()), 0);
+  {
+    std::unique_ptr<paradox::TableImpl> t;
+    ASSERT_TRUE(OpenWritable(paradox::FileSystem::Default(), f.path, &t).ok());
+    std::vector<std::vector<paradox::FieldUpdate>> records(n, {{1, std::string(700, 'L')}});
+    ASSERT_TRUE(t->AppendRecords(records).ok());
+  }
+  ASSERT_EQ(rename((f.journal + ".aside").c_str(), f.journal.c_str()), 0);
+}
+
+struct StaleCase {
+  const char* name;
+  Cut cut;
+  // What happened to the files since; `original` is the .MB before the change.
+  std::function<void(const Fixture&, const std::string& original)> since;
+  bool rolled_back;
+};
+
+std::ostream& operator<<(std::ostream& os, const StaleCase& c) { return os << c.name; }
+
+const StaleCase kStaleCases[] = {
+    {"CompleteThenRecordsAppended", Cut::kBeforeRemoval,
+     [](const Fixture& f, const std::string&) { AppendRecords(f, 100); }, false},
+    {"CutThenRecordsAppended", Cut::kDuringWrites,
+     [](const Fixture& f, const std::string&) { AppendRecords(f, 100); }, false},
+    {"CompleteThenMbGrown", Cut::kBeforeRemoval,
+     [](const Fixture& f, const std::string&) { WriteFileBytes(f.mb, ReadFileBytes(f.mb) + std::string(4096, '\0')); },
+     false},
+    {"CompleteThenMbShrunk", Cut::kBeforeRemoval,
+     [](const Fixture& f, const std::string&) {
+       const std::string mb = ReadFileBytes(f.mb);
+       WriteFileBytes(f.mb, mb.substr(0, mb.size() - 4096));
+     },
+     false},
+    {"CompleteThenWrittenByteChanged", Cut::kBeforeRemoval,
+     [](const Fixture& f, const std::string& original) {
+       std::string mb = ReadFileBytes(f.mb);
+       size_t i = 0;
+       while (i < mb.size() && i < original.size() && mb[i] == original[i]) ++i;
+       ASSERT_LT(i, mb.size());
+       mb[i] ^= 0x5A;
+       WriteFileBytes(f.mb, mb);
+     },
+     false},
+    {"CompleteAsLeft", Cut::kBeforeRemoval, [](const Fixture&, const std::string&) {}, true},
+    {"CutAsLeft", Cut::kDuringWrites, [](const Fixture&, const std::string&) {}, true},
+};
+
+class StaleJournal : public testing::TestWithParam<StaleCase> {};
+
+// A journal is rolled back only over the files as its change left them;
+// over anything else it is refused like an invalid one: neither it nor the
+// table is changed, the table refuses changes and the check names it.
+TEST_P(StaleJournal, IsRolledBackOnlyOverWhatItsChangeLeft) {
+  const StaleCase& c = GetParam();
+  Fixture f;
+  if (!f.Make()) GTEST_SKIP() << "sample not found";
+  const std::string original = ReadFileBytes(f.mb);
+  LeaveJournal(f, c.cut);
+  c.since(f, original);
+  const std::string journal = ReadFileBytes(f.journal);
+  const std::string files = f.Files();
+  const auto values = ReadAllValues(f.path);
+
+  std::unique_ptr<paradox::TableImpl> t;
+  paradox::Status s = OpenWritable(paradox::FileSystem::Default(), f.path, &t);
+  ASSERT_TRUE(s.ok()) << s.message();
+  if (c.rolled_back) {
+    t.reset();
+    EXPECT_FALSE(paradox::FileSystem::Default()->Exists(f.journal));
+    EXPECT_EQ(ReadAllValues(f.path), f.values);
+    EXPECT_EQ(CheckProblems(f.path), std::vector<std::string>());
+    return;
+  }
+  paradox::Status w = t->UpdateRecord(0, {{1, "changed"}});
+  EXPECT_FALSE(w.ok());
+  EXPECT_NE(w.message().find("memo.db-journal"), std::string::npos) << w.message();
+  t.reset();
+  EXPECT_TRUE(ReadFileBytes(f.journal) == journal);
+  EXPECT_TRUE(f.Files() == files);
+  EXPECT_EQ(ReadAllValues(f.path), values);
+  const auto problems = CheckProblems(f.path);
+  EXPECT_TRUE(std::any_of(problems.begin(), problems.end(), [](const std::string& p) {
+    return p.find("memo.db-journal is not a valid journal") != std::string::npos;
+  })) << testing::PrintToString(problems);
+}
+
+INSTANTIATE_TEST_SUITE_P(Journals, StaleJournal, testing::ValuesIn(kStaleCases),
+                         [](const testing::TestParamInfo<StaleCase>& i) { return i.param.name; });
+
+// A rollback of a completed change's journal stopped at any point leaves
+// files in neither state; the next open still finishes it.
+TEST(StaleJournal, StoppedRollbackIsFinished) {
+  bool finished = false;
+  for (int budget = 0; budget < 50 && !finished; ++budget) {
+    SCOPED_TRACE("rollback stopped after " + std::to_string(budget) + " changes");
+    Fixture f;
+    if (!f.Make()) GTEST_SKIP() << "sample not found";
+    const std::string files = f.Files();
+    LeaveJournal(f, Cut::kBeforeRemoval);
+    std::unique_ptr<paradox::TableImpl> t;
+    {
+      testing_support::FaultInjectionFileSystem fs(budget);
+      finished = OpenWritable(&fs, f.path, &t).ok() && !fs.cut();
+      t.reset();
+    }
+    paradox::Status s = OpenWritable(paradox::FileSystem::Default(), f.path, &t);
+    ASSERT_TRUE(s.ok()) << s.message();
+    t.reset();
+    EXPECT_FALSE(paradox::FileSystem::Default()->Exists(f.journal));
+    EXPECT_TRUE(f.Files() == files);
+  }
+  EXPECT_TRUE(finished);
+}
+
+// Reads as a program that may not write the table: only a reader's lock.
+class ReadOnlyFileSystem : public testing_support::FaultInjectionFileSystem {
+ public:
+  bool CanWrite(const std::string&) override { return false; }
+  paradox::Status Lock(const std::string& path, paradox::LockKind kind,
+                       std::unique_ptr<paradox::FileLock>* lock) override {
+    if (kind != paradox::LockKind::kShared) return paradox::Status::ReadOnly("read-only");
+    return FaultInjectionFileSystem::Lock(path, kind, lock);
+  }
+};
+
+std::string HeaderFacts(const paradox::TableInfo& info, const std::vector<paradox::Field>& fields) {
+  std::string facts = "encrypted " + std::to_string(info.encrypted) + ", records " +
+                      std::to_string(info.num_records) + ", record size " +
+                      std::to_string(info.record_size) + ", fields";
+  for (const paradox::Field& f : fields) facts += " " + f.name;
+  return facts;
+}
+
+struct PasswordChange {
+  const char* name;
+  const char* sample;
+  const char* password;
+  const char* new_password;
+};
+
+// A protect or unprotect cut at any point: describing the table (pdxtool
+// info) shows the header as it was, protected or not, whether the program
+// can roll the change back (it does) or not (it reads through the journal
+// and changes nothing).
+TEST(InterruptedPasswordChange, DescribeShowsTheOldHeader) {
+  const PasswordChange changes[] = {
+      {"protect", "rparadox/extdata/biolife.db", "", "123"},
+      {"unprotect", "paradoxdriver/encrypt/encryptedmemo.db", "123", ""},
+  };
+  for (const PasswordChange& c : changes) {
+    SCOPED_TRACE(c.name);
+    const std::string sample = testing_support::SamplePath(c.sample);
+    if (sample.empty()) GTEST_SKIP() << "sample not found";
+    paradox::TableInfo info;
+    std::vector<paradox::Field> fields;
+    ASSERT_TRUE(paradox::Table::Describe(sample, paradox::OpenOptions(), &info, &fields).ok());
+    const std::string old_facts = HeaderFacts(info, fields);
+    bool completed = false;
+    int journals = 0;
+    for (int budget = 0; budget < 100 && !completed; ++budget) {
+      SCOPED_TRACE("cut after " + std::to_string(budget) + " changes");
+      testing_support::TempDir dir;
+      const std::string path = testing_support::CopyTable(sample, dir.path());
+      const auto original = testing_support::ReadFolder(dir.path());
+      {
+        testing_support::FaultInjectionFileSystem fs(budget);
+        paradox::Status s = paradox::ChangeTablePassword(&fs, path, c.password, c.new_password);
+        completed = !fs.cut();
+        if (completed) EXPECT_TRUE(s.ok()) << s.message();
+      }
+      if (completed) break;
+      journals += paradox::FileSystem::Default()->Exists(path + "-journal");
+      const auto left = testing_support::ReadFolder(dir.path());
+      {
+        ReadOnlyFileSystem fs;
+        std::unique_ptr<paradox::TableImpl> t;
+        paradox::Status s = paradox::TableImpl::Describe(&fs, path, paradox::OpenOptions(), &t);
+        ASSERT_TRUE(s.ok()) << s.message();
+        EXPECT_EQ(HeaderFacts(t->info(), t->fields()), old_facts);
+        EXPECT_EQ(fs.changes(), 0);
+        EXPECT_TRUE(testing_support::ReadFolder(dir.path()) == left);
+      }
+      paradox::Status s = paradox::Table::Describe(path, paradox::OpenOptions(), &info, &fields);
+      ASSERT_TRUE(s.ok()) << s.message();
+      EXPECT_EQ(HeaderFacts(info, fields), old_facts);
+      EXPECT_TRUE(testing_support::ReadFolder(dir.path()) == original);
+    }
+    EXPECT_TRUE(completed);
+    EXPECT_GT(journals, 2);
+  }
 }
 
 }  // namespace
