@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "paradox/check.h"
 #include "paradox/table.h"
 #include "paradox/table_impl.h"
 #include "tests/support/samples.h"
@@ -193,6 +194,10 @@ TEST_F(UnfinishedReplacement, AManifestNotToTrustIsLeftAlone) {
     EXPECT_EQ(Names(table_dir_), names);
     EXPECT_EQ(ReadFolder(table_dir_), before);
     EXPECT_EQ(ReadFileBytes(victim_), victim);
+    const auto problems = testing_support::CheckProblems(db_);
+    ASSERT_FALSE(problems.empty());
+    EXPECT_EQ(problems.front().rfind("T.DB-replace: T.DB-replace is not a valid replacement", 0), 0u)
+        << problems.front();
   }
 }
 
@@ -227,6 +232,10 @@ TEST_F(UnfinishedReplacement, AProgramThatCannotWriteReadsAndReportsIt) {
             "A replacement of table T (T.DB-replace) is unfinished; opening the table with write access to "
             "its folder finishes it");
   EXPECT_EQ(ReadFolder(table_dir_), before);
+  std::vector<std::string> problems;
+  ASSERT_TRUE(paradox::CheckTable(&fs, db_, &problems).ok());
+  EXPECT_EQ(problems, std::vector<std::string>{"T.DB-replace: an interrupted replacement of the table's files "
+                                               "left this; opening the table finishes it"});
   // One that can write finishes it.
   EXPECT_EQ(OpenFields(), 1u);
   EXPECT_EQ(Names(table_dir_), std::vector<std::string>{"T.DB"});
