@@ -19,6 +19,8 @@
 #include "paradox/secondary_index.h"
 #include "paradox/status_util.h"
 #include "paradox/table_password.h"
+#include "paradox/replace_files.h"
+#include "paradox/replace_manifest.h"
 #include "paradox/write_journal.h"
 
 namespace paradox {
@@ -55,6 +57,7 @@ class Checker {
     problems_->push_back(where + ": " + what);
   }
   void CheckJournal();
+  void CheckReplacement();
   void CheckHeader();
   void CheckChain();
   void CheckBlobs();
@@ -89,6 +92,7 @@ class Checker {
 Status Checker::Run() {
   name_ = BaseName(path_);
   CheckJournal();
+  CheckReplacement();
   Status s = OpenParsed(fs_, path_, &db_);
   if (s.IsEncrypted() && db_.header.is_data_file()) {
     // Checked as stored in plain, through the password.
@@ -116,6 +120,19 @@ Status Checker::Run() {
     CheckSecondary();
   }
   return Status::OK();
+}
+
+// An unfinished replacement of the table's files (replace_files.h).
+void Checker::CheckReplacement() {
+  ReplacementOutcome outcome;
+  Status s = InspectReplacement(fs_, path_, &outcome);
+  const std::string manifest = BaseName(ReplacementPath(path_));
+  if (!s.ok()) return Problem(manifest, s.message());
+  if (!outcome.found) return;
+  if (outcome.invalid) return Problem(manifest, ReplacementRefusal(path_, outcome).message());
+  if (outcome.pending)
+    return Problem(manifest, "an interrupted replacement of the table's files left this; opening the table finishes it");
+  Problem(manifest, "an interrupted replacement left this before the new files were complete; opening the table removes it and them");
 }
 
 void Checker::CheckJournal() {

@@ -44,7 +44,11 @@ class File {
   }
 };
 
-enum class OpenMode { kRead, kReadWrite, kCreate /* read-write, truncates */ };
+// kReadWrite and kCreate never open a symbolic link (ReadOnly, naming it).
+// kCreate makes a new file: it fails when anything, a link included, has the
+// name already; a caller that replaces a leftover removes it first (which
+// removes a link itself, not what it points to).
+enum class OpenMode { kRead, kReadWrite, kCreate };
 
 // Advisory lock on a table's .DB, held until the lock object is destroyed.
 // Two locks live side by side: the writer lock, which one

@@ -25,6 +25,9 @@ namespace {
 // reading, it is an I/O error like any other.
 Status PosixError(const std::string& what, const std::string& path, int err,
                   bool writing = true) {
+  // O_NOFOLLOW met a link where a file to write was expected.
+  if (writing && err == ELOOP)
+    return Status::ReadOnly(BaseName(path) + " is a symbolic link; changes are not written through links");
   std::string m = what + " " + BaseName(path) + ": " + std::strerror(err);
   if (err == ENOENT) return Status::NotFound(m);
   if (writing && (err == EACCES || err == EPERM || err == EROFS)) return Status::ReadOnly(m);
@@ -168,8 +171,10 @@ class PosixFileSystem : public FileSystem {
     int flags = O_CLOEXEC;
     switch (mode) {
       case OpenMode::kRead: flags |= O_RDONLY; break;
-      case OpenMode::kReadWrite: flags |= O_RDWR; break;
-      case OpenMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+      // A file is written only as itself, never through a link: a link
+      // among a table's files could point anywhere.
+      case OpenMode::kReadWrite: flags |= O_RDWR | O_NOFOLLOW; break;
+      case OpenMode::kCreate: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
     }
     int fd = -1;
     Status s = OpenRegular(path, flags, mode != OpenMode::kRead, &fd);
@@ -195,11 +200,11 @@ class PosixFileSystem : public FileSystem {
   }
 
   Status Lock(const std::string& path, LockKind kind, std::unique_ptr<FileLock>* lock) override {
-    // A write lock needs a descriptor open for writing; only readers can do
-    // with less.
+    // A write lock needs a descriptor open for writing (never through a
+    // link); only readers can do with less.
     const bool shared = kind == LockKind::kShared;
     int fd = -1;
-    Status s = OpenRegular(path, (shared ? O_RDONLY : O_RDWR) | O_CLOEXEC, !shared, &fd);
+    Status s = OpenRegular(path, (shared ? O_RDONLY : O_RDWR | O_NOFOLLOW) | O_CLOEXEC, !shared, &fd);
     if (!s.ok()) return s;
     struct flock fl = {};
     fl.l_type = shared ? F_RDLCK : F_WRLCK;

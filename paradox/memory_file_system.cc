@@ -119,9 +119,7 @@ Status MemoryFileSystem::Open(const std::string& path, OpenMode mode,
                               std::unique_ptr<File>* file) {
   auto it = files_.find(path);
   if (mode == OpenMode::kCreate) {
-    if (it != files_.end() && it->second->read_only) {
-      return Status::ReadOnly("Cannot open " + BaseName(path) + ": read-only");
-    }
+    if (it != files_.end()) return Status::IOError("Cannot open " + BaseName(path) + ": File exists");
     SetFile(path, "");
     it = files_.find(path);
   }

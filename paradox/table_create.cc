@@ -10,10 +10,12 @@
 #include "paradox/header.h"
 #include "paradox/mb_layout.h"
 #include "paradox/replace_files.h"
+#include "paradox/replace_manifest.h"
 #include "paradox/status_util.h"
 #include "paradox/table.h"
 #include "paradox/table_files.h"
 #include "paradox/utf8.h"
+#include "paradox/write_refusal.h"
 
 namespace paradox {
 
@@ -273,7 +275,7 @@ Status CreateTable(FileSystem* fs, const std::string& path, const TableSpec& spe
     names.push_back(raw);
   }
 
-  const std::vector<std::string> old_files = FindTableFiles(fs, path);
+  std::vector<std::string> old_files = FindTableFiles(fs, path);
   if (!old_files.empty() && if_exists == IfExists::kRefuse)
     return Status::InvalidArgument("Table " + TableName(path) + " already exists");
   // The new files take the spelling of the old ones they replace, so that
@@ -283,12 +285,29 @@ Status CreateTable(FileSystem* fs, const std::string& path, const TableSpec& spe
       if (old.size() == wanted.size() && FoldUtf8(old) == FoldUtf8(wanted)) return old;
     return wanted;
   };
-  const std::string db_path = final_path(path);
+  std::string db_path = final_path(path);
+  s = LinkRefusal(fs, db_path, 255);
+  if (!s.ok()) return s;
+  auto present = [fs](const std::string& p) { return fs->Exists(p) || fs->IsLink(p); };
+  // The old table's lock; with no old .DB, that of a new one another
+  // program may be putting in place.
   std::unique_ptr<FileLock> lock;
-  if (fs->Exists(db_path)) {
-    s = fs->Lock(db_path, LockKind::kExclusive, &lock);
+  const std::string lock_path = present(db_path) ? db_path : TemporaryPath(db_path);
+  if (present(lock_path)) {
+    s = fs->Lock(lock_path, LockKind::kExclusive, &lock);
     if (s.IsLocked()) return Status::Locked("Table " + TableName(db_path) + " is locked by another program");
     if (!s.ok()) return s;
+  }
+  // An earlier replacement cut short is finished or undone first.
+  if (present(ReplacementPath(db_path))) {
+    ReplacementOutcome outcome;
+    s = RecoverReplacement(fs, db_path, &outcome);
+    if (s.ok()) s = ReplacementRefusal(db_path, outcome);
+    if (!s.ok()) return s;
+    old_files = FindTableFiles(fs, path);
+    if (!old_files.empty() && if_exists == IfExists::kRefuse)
+      return Status::InvalidArgument("Table " + TableName(path) + " already exists");
+    db_path = final_path(path);
   }
 
   std::vector<NewFile> files;

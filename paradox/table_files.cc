@@ -5,16 +5,18 @@
 
 namespace paradox {
 
-std::vector<std::string> FindTableFiles(FileSystem* fs, const std::string& db_path) {
+std::vector<std::string> FindTableFiles(FileSystem* fs, const std::string& db_path,
+                                        uint16_t num_fields) {
   std::vector<std::string> files;
-  const std::string db = fs->Exists(db_path) ? db_path : fs->FindSibling(db_path, "DB");
+  const bool there = fs->Exists(db_path) || fs->IsLink(db_path);
+  const std::string db = there ? db_path : fs->FindSibling(db_path, "DB");
   if (!db.empty()) files.push_back(db);
   for (const char* ext : {"MB", "PX"}) {
     std::string found = fs->FindSibling(db_path, ext);
     if (!found.empty()) files.push_back(found);
   }
   // Index files are numbered by field, up to 255 fields.
-  for (const SecondaryIndexFiles& index : FindSecondaryIndexes(fs, db_path, 255)) {
+  for (const SecondaryIndexFiles& index : FindSecondaryIndexes(fs, db_path, num_fields)) {
     if (!index.x_path.empty()) files.push_back(index.x_path);
     if (!index.y_path.empty()) files.push_back(index.y_path);
   }

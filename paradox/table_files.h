@@ -1,6 +1,7 @@
 // The files that make up one table, found on disk.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,11 @@ namespace paradox {
 
 // Every existing file of the table `db_path` names: its .DB, .MB, .PX,
 // .Xnn/.XGn and .Ynn/.YGn, each matched in any letter case, the .DB first
-// when there is one. Empty when the table does not exist.
-std::vector<std::string> FindTableFiles(FileSystem* fs, const std::string& db_path);
+// when there is one. Empty when the table does not exist. Index numbers are
+// looked for up to `num_fields` (a table's field count, when known).
+// Links count as files, dangling or not.
+std::vector<std::string> FindTableFiles(FileSystem* fs, const std::string& db_path,
+                                        uint16_t num_fields = 255);
 
 // "CUSTOMER" for ".../CUSTOMER.DB", for messages.
 std::string TableName(const std::string& db_path);

@@ -8,11 +8,13 @@
 #include "paradox/coding.h"
 #include "paradox/protected_file.h"
 #include "paradox/read_window_file.h"
+#include "paradox/replace_files.h"
 #include "paradox/status_util.h"
 #include "paradox/table_password.h"
 #include "paradox/utf8.h"
 #include "paradox/value_codec.h"
 #include "paradox/write_journal.h"
+#include "paradox/write_refusal.h"
 
 namespace paradox {
 
@@ -89,9 +91,13 @@ Status TableImpl::Open(FileSystem* fs, const std::string& path, const OpenOption
                        std::unique_ptr<TableImpl>* table) {
   std::unique_ptr<TableImpl> t(new TableImpl(fs, path, options));
   if (!fs->Exists(path)) return Status::NotFound("Table file " + BaseName(path) + " is missing");
+  // A replacement of the files cut short is settled before the .DB is
+  // opened, as it may put another .DB in place.
+  Status s = SettleReplacementAtOpen(fs, path, &t->refused_);
+  if (!s.ok()) return LockedOr(s, path);
 
   bool writable = options.writable && fs->CanWrite(path);
-  Status s = fs->Open(path, writable ? OpenMode::kReadWrite : OpenMode::kRead, &t->db_file_);
+  s = fs->Open(path, writable ? OpenMode::kReadWrite : OpenMode::kRead, &t->db_file_);
   if (!s.ok() && writable) {
     writable = false;
     s = fs->Open(path, OpenMode::kRead, &t->db_file_);
@@ -109,6 +115,14 @@ Status TableImpl::Open(FileSystem* fs, const std::string& path, const OpenOption
   s = t->Load();
   if (!s.ok()) return s;
   if (t->header_.write_protected != 0) t->writable_ = false;
+  if (options.writable) {
+    Status links = LinkRefusal(fs, path, t->header_.num_fields);
+    // Before any other refusal: whatever else is wrong, this is the danger.
+    if (!links.ok()) {
+      t->writable_ = false;
+      t->refused_ = links;
+    }
+  }
   if (t->writable_ && t->blob_file_ != nullptr && !fs->CanWrite(t->mb_path_)) {
     t->writable_ = false;
   }
@@ -149,6 +163,8 @@ Status TableImpl::Reload() { return Load(); }
 Status TableImpl::LockForWrite(std::unique_ptr<FileLock>* lock) const {
   return LockedOr(fs_->Lock(path_, LockKind::kWrite, lock), path_);
 }
+
+Status TableImpl::ChangeRefusal() const { return WriteRefusal(refused_, writable_, header_); }
 
 Status TableImpl::LoadHeader() {
   const std::string name = BaseName(path_);

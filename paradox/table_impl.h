@@ -63,6 +63,9 @@ class TableImpl : public Table {
   const Status& mb_status() const { return mb_status_; }
   const std::string& mb_path() const { return mb_path_; }
 
+  // Why no change may be made now (OK when one may): the refusals every
+  // change starts with.
+  Status ChangeRefusal() const;
   // Re-reads header and block directory after the file was changed.
   Status Reload();
   // The data lock for one change; Locked while any reader has the table open.

@@ -62,7 +62,8 @@ Status ChangeTablePassword(FileSystem* fs, const std::string& path, const std::s
   std::unique_ptr<TableImpl> table;
   Status s = TableImpl::Open(fs, path, options, &table);
   if (!s.ok()) return s;
-  if (!table->writable()) return Status::ReadOnly("Cannot modify a read-only dataset");
+  s = table->ChangeRefusal();
+  if (!s.ok()) return s;
   const TableHeader& h = table->header();
   s = IndexRefusal(fs, path, h);
   if (!s.ok()) return s;

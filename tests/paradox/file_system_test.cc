@@ -155,6 +155,17 @@ TEST_P(FileSystemTest, FindsSiblingsInAnyLetterCase) {
   EXPECT_EQ(fs_->FindSibling(P("Bio.db"), "PX"), "");
 }
 
+// Creating makes a new file or fails: what has the name keeps its bytes.
+TEST_P(FileSystemTest, CreateNeverTruncatesAnExistingFile) {
+  Put("t.db", "old bytes");
+  std::unique_ptr<paradox::File> f;
+  EXPECT_FALSE(fs_->Open(P("t.db"), OpenMode::kCreate, &f).ok());
+  ASSERT_TRUE(fs_->Open(P("t.db"), OpenMode::kRead, &f).ok());
+  std::string bytes(9, '\0');
+  ASSERT_TRUE(f->ReadAt(0, 9, bytes.data()).ok());
+  EXPECT_EQ(bytes, "old bytes");
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, FileSystemTest, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& i) {
                            return i.param ? "Memory" : "Posix";
@@ -187,12 +198,15 @@ TEST(PosixFileSystemTest, RefusesFilesThatAreNotRegular) {
   // either way.
   const int other_end = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
   ASSERT_GE(other_end, 0);
-  for (OpenMode mode : {OpenMode::kRead, OpenMode::kReadWrite, OpenMode::kCreate}) {
+  for (OpenMode mode : {OpenMode::kRead, OpenMode::kReadWrite}) {
     std::unique_ptr<paradox::File> f;
     paradox::Status s = fs->Open(fifo, mode, &f);
     EXPECT_FALSE(s.ok());
     EXPECT_EQ(s.message(), "Cannot open t.db: not a regular file");
   }
+  // Creating makes a new file only: the name is taken.
+  std::unique_ptr<paradox::File> created;
+  EXPECT_EQ(fs->Open(fifo, OpenMode::kCreate, &created).message(), "Cannot open t.db: File exists");
   for (LockKind kind : {LockKind::kShared, LockKind::kWriter}) {
     std::unique_ptr<paradox::FileLock> lock;
     EXPECT_EQ(fs->Lock(fifo, kind, &lock).message(), "Cannot open t.db: not a regular file");
@@ -200,6 +214,41 @@ TEST(PosixFileSystemTest, RefusesFilesThatAreNotRegular) {
   close(other_end);
   std::unique_ptr<paradox::File> f;
   EXPECT_EQ(fs->Open(dir.path(), OpenMode::kRead, &f).code(), paradox::Status::Code::kNotATable);
+}
+
+}  // namespace
+
+namespace {
+
+// A link in place of a file: read through, never written through, never
+// created through; removing it removes the link alone.
+TEST(PosixFileSystemTest, NeverWritesThroughALink) {
+  testing_support::TempDir dir;
+  FileSystem* fs = FileSystem::Default();
+  const std::string victim = dir.File("victim"), nowhere = dir.File("nowhere");
+  testing_support::WriteFileBytes(victim, "victim");
+  ASSERT_EQ(symlink(victim.c_str(), dir.File("t.db").c_str()), 0);
+  ASSERT_EQ(symlink(nowhere.c_str(), dir.File("t.mb").c_str()), 0);
+  EXPECT_TRUE(fs->IsLink(dir.File("t.db")));
+  std::unique_ptr<paradox::File> f;
+  EXPECT_TRUE(fs->Open(dir.File("t.db"), OpenMode::kRead, &f).ok());
+  for (OpenMode mode : {OpenMode::kReadWrite, OpenMode::kCreate}) {
+    for (const char* name : {"t.db", "t.mb"}) {
+      paradox::Status s = fs->Open(dir.File(name), mode, &f);
+      EXPECT_FALSE(s.ok()) << name;
+    }
+  }
+  EXPECT_EQ(fs->Open(dir.File("t.db"), OpenMode::kReadWrite, &f).message(),
+            "t.db is a symbolic link; changes are not written through links");
+  for (LockKind kind : {LockKind::kWriter, LockKind::kWrite, LockKind::kExclusive}) {
+    std::unique_ptr<paradox::FileLock> lock;
+    EXPECT_TRUE(fs->Lock(dir.File("t.db"), kind, &lock).IsReadOnly());
+  }
+  std::unique_ptr<paradox::FileLock> shared;
+  EXPECT_TRUE(fs->Lock(dir.File("t.db"), LockKind::kShared, &shared).ok());
+  ASSERT_TRUE(fs->Remove(dir.File("t.db")).ok());
+  EXPECT_EQ(testing_support::ReadFileBytes(victim), "victim");
+  EXPECT_FALSE(fs->Exists(nowhere));
 }
 
 }  // namespace

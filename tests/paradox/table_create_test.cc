@@ -112,27 +112,74 @@ TEST(CreateTable, AFullDiskLeavesTheFolderAsItWas) {
   }
 }
 
-// A power cut stops every change, removals included, so temporary files
-// may stay behind; until the new .DB is renamed into place every file of
-// the old table is as it was.
-TEST(CreateTable, APowerCutBeforeTheNewDbIsInPlaceLeavesTheOldTable) {
-  bool created = false;
-  for (int budget = 0; !created && budget < 50; ++budget) {
-    testing_support::TempDir dir;
-    const std::string db = CustomerCopy(dir);
-    if (db.empty()) GTEST_SKIP() << "sample not found";
-    const auto before = ReadFolder(dir.path());
-    testing_support::FaultInjectionFileSystem fs(budget);
-    created = paradox::CreateTable(&fs, db, SmallSpec(), paradox::IfExists::kReplace).ok();
-    auto after = ReadFolder(dir.path());
-    std::erase_if(after, [](const auto& file) { return file.first.ends_with("-new"); });
-    if (after.at("CUSTOMER.DB") == before.at("CUSTOMER.DB")) {
-      EXPECT_EQ(after, before) << "budget " << budget;
-    } else {
+// A power cut stops every change, removals included, at every point of a
+// replacement; the next open finishes or undoes it. The folder then holds
+// the old table as it was or the new table whole (its files and no other,
+// a clean check), and no temporary file.
+TEST(CreateTable, APowerCutLeavesTheOldTableOrTheNewOneWhole) {
+  paradox::TableSpec memo_keyed = SmallSpec();
+  memo_keyed.fields.push_back({"Notes", FieldType::kMemo, 20});
+  memo_keyed.key_fields = 1;
+  const struct {
+    const char* name;
+    paradox::TableSpec spec;
+    bool old_journal;  // the old table has one, left by an interrupted change
+    std::vector<std::string> new_files;
+  } cases[] = {
+      {"no MB, PX or index", SmallSpec(), false, {"CUSTOMER.DB"}},
+      {"new MB and PX, old journal", memo_keyed, true, {"CUSTOMER.DB", "CUSTOMER.MB", "CUSTOMER.PX"}},
+  };
+  for (const auto& c : cases) {
+    bool created = false;
+    int budget = 0;
+    for (; !created && budget < 60; ++budget) {
+      SCOPED_TRACE(std::string(c.name) + ", budget " + std::to_string(budget));
+      testing_support::TempDir dir;
+      const std::string db = CustomerCopy(dir);
+      if (db.empty()) GTEST_SKIP() << "sample not found";
+      if (c.old_journal) testing_support::WriteFileBytes(db + "-journal", "of the old table");
+      const auto before = ReadFolder(dir.path());
+      testing_support::FaultInjectionFileSystem fs(budget);
+      created = paradox::CreateTable(&fs, db, c.spec, paradox::IfExists::kReplace).ok();
       std::unique_ptr<paradox::Table> t;
-      ASSERT_TRUE(paradox::Table::Open(db, {}, &t).ok()) << "budget " << budget;
-      EXPECT_EQ(t->fields().size(), 2u);
+      ASSERT_TRUE(paradox::Table::Open(db, {}, &t).ok());
+      const auto after = ReadFolder(dir.path());
+      if (after == before) {
+        EXPECT_FALSE(created);
+        continue;
+      }
+      std::vector<std::string> names;
+      for (const auto& [name, bytes] : after) names.push_back(name);
+      EXPECT_EQ(names, c.new_files);
+      EXPECT_EQ(t->fields().size(), c.spec.fields.size());
+      EXPECT_EQ(t->record_count(), 0u);
+      t.reset();
+      EXPECT_EQ(testing_support::CheckProblems(db), std::vector<std::string>());
     }
+    EXPECT_TRUE(created) << c.name;
+    EXPECT_GT(budget, 10) << c.name;
+  }
+}
+
+// A new table whose creation was cut short: the next create clears what
+// was left and makes it whole.
+TEST(CreateTable, ACreateAfterACutShortOneLeavesOnlyTheNewTable) {
+  paradox::TableSpec spec = SmallSpec();
+  spec.fields.push_back({"Notes", FieldType::kMemo, 20});
+  spec.key_fields = 1;
+  bool created = false;
+  for (int budget = 0; !created && budget < 60; ++budget) {
+    SCOPED_TRACE("budget " + std::to_string(budget));
+    testing_support::TempDir dir;
+    const std::string db = dir.File("NEW.DB");
+    testing_support::FaultInjectionFileSystem fs(budget);
+    created = paradox::CreateTable(&fs, db, spec, paradox::IfExists::kRefuse).ok();
+    paradox::Status again = paradox::CreateTable(db, spec, paradox::IfExists::kReplace);
+    ASSERT_TRUE(again.ok()) << again.message();
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : ReadFolder(dir.path())) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"NEW.DB", "NEW.MB", "NEW.PX"}));
+    EXPECT_EQ(testing_support::CheckProblems(db), std::vector<std::string>());
   }
   EXPECT_TRUE(created);
 }

@@ -86,11 +86,8 @@ bool FaultInjectionFileSystem::TakeSpace(uint64_t grow) {
 
 paradox::Status FaultInjectionFileSystem::Open(const std::string& path, paradox::OpenMode mode,
                                                std::unique_ptr<paradox::File>* file) {
-  // Creating (truncating) a file is a change too.
-  if (mode == paradox::OpenMode::kCreate) {
-    if (!Allow()) return PowerOff();
-    GiveSpace(SizeOf(base(), path));
-  }
+  // Creating a file is a change too.
+  if (mode == paradox::OpenMode::kCreate && !Allow()) return PowerOff();
   return WrappingFileSystem::Open(path, mode, file);
 }
 
