@@ -144,8 +144,10 @@ Status TableImpl::Describe(FileSystem* fs, const std::string& path, const OpenOp
   // The header as every other command sees it: a half-made one (a protect
   // cut short) is rolled back first, or read through the journal by a
   // program that cannot write.
+  Status s = SettleReplacementAtOpen(fs, path, &t->refused_);
+  if (!s.ok()) return LockedOr(s, path);
   std::shared_ptr<const JournalReader> pending;
-  Status s = SettleJournal(fs, path, &t->refused_, &pending);
+  s = SettleJournal(fs, path, &t->refused_, &pending);
   if (!s.ok()) return s;
   s = fs->Open(path, OpenMode::kRead, &t->db_file_);
   if (!s.ok()) return s;
