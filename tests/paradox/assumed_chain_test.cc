@@ -128,20 +128,25 @@ TEST(AssumedChainTest, PackedTableOpensWithoutWalkingAndReadsAsWalked) {
   EXPECT_LT(o->fs.bytes, 3 * 2048u);
   ASSERT_EQ(o->table->record_count(), kRecords);
 
-  // Random access first: the headers from the nearer end of the chain (the
-  // tail, for block 41) up to the record's block, and the record.
+  // Random access first: the headers from the head of the chain (its first
+  // block was read when opening) up to the record's block 41, and the
+  // record. The counts of the blocks before it place the record; the
+  // header's record count does not.
   int before = o->fs.heads;
   int64_t n = -1;
   ASSERT_TRUE(NumberAt(*o->table, kPerBlock * 40 + 3, &n).ok());
   EXPECT_EQ(n, kPerBlock * 40 + 3);
-  EXPECT_EQ(o->fs.heads - before, static_cast<int>(kBlocks) - 41);
-  // Near the head: one more header, or none from the file when the read
-  // window holds its block; inside the proven part: none.
+  EXPECT_EQ(o->fs.heads - before, 40);
+  // Inside the proven part: no header; the block after it: one more, or
+  // none from the file when the read window holds it.
   before = o->fs.heads;
   ASSERT_TRUE(NumberAt(*o->table, kPerBlock + 1, &n).ok());
   EXPECT_EQ(n, kPerBlock + 1);
-  ASSERT_TRUE(NumberAt(*o->table, kPerBlock * 50, &n).ok());
-  EXPECT_EQ(n, kPerBlock * 50);
+  ASSERT_TRUE(NumberAt(*o->table, kPerBlock * 40, &n).ok());
+  EXPECT_EQ(n, kPerBlock * 40);
+  EXPECT_EQ(o->fs.heads - before, 0);
+  ASSERT_TRUE(NumberAt(*o->table, kPerBlock * 41 + 2, &n).ok());
+  EXPECT_EQ(n, kPerBlock * 41 + 2);
   EXPECT_LE(o->fs.heads - before, 1);
 
   for (uint64_t i = kRecords; i-- > 0;) {
@@ -415,14 +420,16 @@ TEST_P(CountOffByOneTest, ReadsGiveTheWalkedRecordOrFail) {
     const paradox::Table& t = *o->table;
     std::vector<uint64_t> order = {first};
     for (uint64_t p : probes) order.push_back(backwards ? kRecords - 1 - p : p);
+    bool failed = false;  // a failed read fails every later one
     for (uint64_t i : order) {
       if (i >= t.record_count()) continue;
       std::string record, memo;
       const size_t key = KeyOffset(db, i);
       paradox::Status s = t.ReadRecord(i, &record);
-      if (i < damaged_first) ASSERT_TRUE(s.ok()) << i << ": " << s.message();
+      if (i < damaged_first && !failed) ASSERT_TRUE(s.ok()) << i << ": " << s.message();
       if (!s.ok()) {
         EXPECT_EQ(s.code(), Code::kCorruption) << s.message();
+        failed = true;
         continue;
       }
       ASSERT_NE(key, 0u) << "record " << i << " read, the walk has none";

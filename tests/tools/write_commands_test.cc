@@ -80,6 +80,34 @@ TEST(PdxtoolWrite, FailuresExitOneWithOneLine) {
   EXPECT_EQ(RunPdxtool({"check", db}).exit_code, 0);
 }
 
+// Two records' Comments pointing at the same slot: set-blob on either would
+// free the other's value, so it fails naming the damage and writes nothing.
+TEST(PdxtoolWrite, SetBlobRefusesACrossLinkedValue) {
+  REQUIRE_SAMPLE(src, "paradoxdriver/db/CUSTOMER.DB");
+  testing_support::TempDir dir;
+  const std::string db = testing_support::CopyTable(src, dir.path());
+  {
+    std::unique_ptr<paradox::Table> t;
+    ASSERT_TRUE(paradox::Table::Open(db, {}, &t).ok());
+    const paradox::Field& f = t->fields()[t->FieldIndex("Comments")];
+    std::string from, to;
+    ASSERT_TRUE(t->ReadRecord(1, &from).ok());
+    ASSERT_TRUE(t->ReadRecord(5, &to).ok());
+    std::string bytes = testing_support::ReadFileBytes(db);
+    bytes.replace(bytes.find(to) + f.offset, f.width, from.substr(f.offset, f.width));
+    testing_support::WriteFileBytes(db, bytes);
+  }
+  const std::string mb = testing_support::ReadFileBytes(dir.File("CUSTOMER.MB"));
+  const std::string before = testing_support::ReadFileBytes(db);
+  testing_support::WriteFileBytes(dir.File("v"), std::string(300, 'v'));
+  ToolRun r = RunPdxtool({"set-blob", db, "2", "Comments", dir.File("v")});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("record 6 field Comments"), std::string::npos) << r.err;
+  EXPECT_EQ(testing_support::ReadFileBytes(db), before);
+  EXPECT_EQ(testing_support::ReadFileBytes(dir.File("CUSTOMER.MB")), mb);
+  EXPECT_EQ(RunPdxtool({"blob", db, "6", "Comments"}).out, RunPdxtool({"blob", db, "2", "Comments"}).out);
+}
+
 TEST(PdxtoolWrite, SecondWriterIsRefused) {
   REQUIRE_SAMPLE(src, "paradoxdriver/fields/memo.db");
   testing_support::TempDir dir;
