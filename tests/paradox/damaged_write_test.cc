@@ -1,7 +1,8 @@
 // Writes on damaged copies: a delete or an append that would rely on a
 // damaged block chain or free list is refused before any file is touched,
 // with an error naming the damage, and the check reports the same damage;
-// a damaged .MB free list never hands out space a value still uses.
+// a damaged .MB free list never hands out space a value still uses, and
+// space two values share is not freed under either.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
