@@ -47,7 +47,8 @@ bool PutMbFreeList(char* header, const std::vector<MbFreeEntry>& entries) {
   }
   // The end mark goes after the last entry even when the list grew past its
   // old end: bytes there (stale entries of a longer list) would join it.
-  for (size_t i = entries.size(); i <= std::max<size_t>(old, entries.size()) && i < kMbFreeListCapacity; ++i) {
+  const size_t last = std::max<size_t>(old, entries.size());
+  for (size_t i = entries.size(); i <= last && i < kMbFreeListCapacity; ++i) {
     char* e = header + kMbFreeList + 6 * i;
     PutU32LE(e, 0);
     PutU16LE(e + 4, 0);
