@@ -1,9 +1,10 @@
 // Differential fuzzing of assumed block chains. The input shapes a table
 // that looks packed to its header, 65 to 128 blocks of 127 records (runs of
-// blocks moved in the chain, block headers overwritten), then names records
-// to read in its order. Every record the table returns must be the one the
-// walked chain puts at that number; damage may fail reads, never change
-// their answer.
+// blocks moved in the chain, block headers overwritten, blocks' record
+// counts moved off the header's by a few), then names records to read in
+// its order. Every record the table returns must be the one the walked
+// chain puts at that number, whatever the header counts; damage may fail
+// reads, never change their answer.
 //
 // Input: blocks byte, last-block count byte, a count byte of 4-byte edits
 // (kind, a, b, c), the edits, then u16 record numbers to read.
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<const uint8_t*> header_edits;
   for (size_t e = 0; e < edits; ++e, at += 4) {
     const uint8_t* op = data + at;
-    if (op[0] % 4 != 0) {
+    if (op[0] % 5 != 0) {
       header_edits.push_back(op);
       continue;
     }
@@ -66,25 +67,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const uint8_t* op : header_edits) {
     const size_t head = BlockAt(1 + op[1] % blocks);
     const uint16_t v = static_cast<uint16_t>(op[2] | op[3] << 8);
-    switch (op[0] % 4) {
+    switch (op[0] % 5) {
       case 1: paradox::PutU16LE(&db[head], v % (blocks + 2)); break;
       case 2: paradox::PutU16LE(&db[head + 2], v % (blocks + 2)); break;
-      default: paradox::PutU16LE(&db[head + 4], v); break;
+      case 3: paradox::PutU16LE(&db[head + 4], v); break;
+      default: {
+        // A count a few records off, links intact (an interrupted delete
+        // or insert of another program).
+        const int delta = static_cast<int8_t>(op[2]) % 4;
+        paradox::PutS16LE(&db[head + 4],
+                          static_cast<int16_t>(paradox::GetS16LE(&db[head + 4]) + delta * 16));
+        break;
+      }
     }
   }
 
   paradox::MemoryFileSystem fs;
   fs.SetFile("t/T.DB", db);
-  // The walk is the answer key, where it agrees with the header.
+  // The walk is the answer key, whatever the header counts.
   std::unique_ptr<paradox::File> file;
   paradox::TableHeader h;
   if (!fs.Open("t/T.DB", paradox::OpenMode::kRead, &file).ok() ||
       !paradox::ReadHeader(*file, "T.DB", &h).ok())
     return 0;
+  // A walk that fails keeps the blocks before the damage: their records may
+  // be read (a proof from the head reaches them), no others.
   paradox::BlockDirectory walked;
-  const bool key = walked.Build(*file, db.size(), h).ok() && walked.record_count() == h.num_records;
+  (void)walked.Build(*file, db.size(), h);
   const std::vector<paradox::BlockEntry>* entries = nullptr;
-  if (key && !walked.Walked(&entries).ok()) __builtin_trap();
+  if (!walked.Walked(&entries).ok()) __builtin_trap();
 
   std::unique_ptr<paradox::TableImpl> table;
   if (!paradox::TableImpl::Open(&fs, "t/T.DB", {}, &table).ok()) return 0;
@@ -93,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string record;
   for (; at + 2 <= size; at += 2) {
     const uint64_t i = paradox::GetU16LE(reinterpret_cast<const char*>(data + at)) % records;
-    if (!table->ReadRecord(i, &record).ok() || !key) continue;
+    if (!table->ReadRecord(i, &record).ok()) continue;
+    if (i >= walked.record_count()) __builtin_trap();
     size_t k = 0;
     while (k < entries->size() && (*entries)[k].first + (*entries)[k].count <= i) ++k;
     if (k == entries->size()) __builtin_trap();

@@ -81,8 +81,9 @@ PY
   exit 0
 fi
 if [ "$name" = chain_fuzz ]; then
-  # Packed chains: as they are, with a run moved, with a block header changed;
-  # each read at both ends, in the middle and inside the moved run.
+  # Packed chains: as they are, with a run moved, with a block header changed,
+  # with a block's count a record off the header's (a middle block short, the
+  # tail long); each read at both ends, in the middle and inside the moved run.
   mkdir -p "$corpus"
   python3 - "$corpus" <<'PY'
 import os, struct, sys
@@ -91,6 +92,8 @@ seeds = {
     'packed': bytes([10, 5, 0]),
     'moved-run': bytes([10, 5, 1, 0, 5, 3, 2]),
     'header-edit': bytes([10, 5, 1, 1, 30, 7, 0]),
+    'count-short': bytes([10, 5, 1, 4, 30, 0xFF, 0]),
+    'count-long-tail': bytes([10, 5, 1, 4, 74, 1, 0]),
 }
 for name, body in seeds.items():
     with open(os.path.join(sys.argv[1], 'seed-' + name), 'wb') as f:

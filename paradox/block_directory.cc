@@ -158,8 +158,8 @@ Status BlockDirectory::Open(const File& file, uint64_t file_size, const TableHea
   capacity_ = capacity;
   last_count_ = last_count;
   record_count_ = h.num_records;
-  // Both ends were checked above.
-  front_ = back_ = 1;
+  // The head was checked above.
+  front_ = 1;
   return Status::OK();
 }
 
@@ -198,19 +198,14 @@ Status BlockDirectory::Matches(size_t first, size_t count, bool* match) {
 }
 
 Status BlockDirectory::Prove(size_t k) {
-  if (k < front_ || k >= blocks_ - back_) return Status::OK();
-  // Blocks front_ ... k from the head, or k ... blocks_ - back_ - 1 from the tail.
-  const size_t ahead = k + 1 - front_;
-  const size_t behind = blocks_ - back_ - k;
+  if (k < front_) return Status::OK();
+  // Blocks front_ ... k, from the head: a record's number counts the records
+  // of every block before it, so each of those counts must have been read.
   bool match = false;
-  Status s = ahead <= behind ? Matches(front_, ahead, &match) : Matches(k, behind, &match);
+  Status s = Matches(front_, k + 1 - front_, &match);
   if (!s.ok()) return s;
   if (!match) return WalkInstead();
-  if (ahead <= behind) {
-    front_ = static_cast<uint32_t>(k + 1);
-  } else {
-    back_ = static_cast<uint32_t>(blocks_ - k);
-  }
+  front_ = static_cast<uint32_t>(k + 1);
   return Status::OK();
 }
 

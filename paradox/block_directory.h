@@ -5,20 +5,21 @@
 // A large table whose header describes a packed file (the chain runs 1, 2,
 // ..., N over every block, no free blocks, every block full but the last)
 // is not walked when opened: its chain is assumed to follow the file. A
-// record's place is only taken from that assumption once it is proven:
-// the blocks from the head up to the record's block, or from the record's
-// block down to the tail, have been read and each links to its file
-// neighbours. One block checked alone proves nothing: a run of full blocks
-// moved whole to another place of the chain links like a run in place.
-// Proofs grow from whichever end is nearer and are kept, so reads near
-// either end cost a block each and any record at most half a walk. A block
-// that disagrees makes the directory walk the chain after all, as an open
-// of a smaller table does, and go on from the walk (or fail with the
-// walk's error).
-//
-// A proof from the tail trusts the header's block and record counts for the
-// blocks before it; the packed test requires them to agree with full
-// blocks, so they are the chain's unless the header itself is damaged.
+// record's place is only taken from that assumption once it is proven: the
+// blocks from the head up to the record's block have been read and each
+// links to its file neighbours and is full. A record's number counts the
+// records of every block before its own, so nothing but those blocks' own
+// counts proves it: not the header's record count (a block left one record
+// short by an interrupted delete agrees with the packed test), and not a
+// proof from the tail, which would have to take the records before it from
+// the header. One block checked alone proves nothing either: a run of full
+// blocks moved whole to another place of the chain links like a run in
+// place. Proofs are kept, so reads near the head cost a block each and
+// reading on from a proven record a block at a time; a record near the tail
+// costs the headers a walk reads. A block that disagrees makes the directory
+// walk the chain after all, as an open of a smaller table does, and go on
+// from the walk (or fail with the walk's error, or when the walk finds
+// another record count than the header's, which callers were told).
 #pragma once
 
 #include <atomic>
@@ -78,7 +79,7 @@ class BlockDirectory {
  private:
   // The entry of block k + 1 in an assumed packed chain.
   BlockEntry Assumed(size_t k) const;
-  // Proves block k + 1's place from the nearer end; walks on a mismatch.
+  // Proves block k + 1's place from the head; walks on a mismatch.
   Status Prove(size_t k);
   // Reads the headers of blocks first + 1 ... first + count and checks
   // each against the assumption; false on the first that disagrees.
@@ -99,9 +100,8 @@ class BlockDirectory {
   uint32_t blocks_ = 0;
   uint32_t capacity_ = 0;
   uint32_t last_count_ = 0;
-  // Blocks proven in place: 1 ... front_ and blocks_ - back_ + 1 ... blocks_.
+  // Blocks proven in place: 1 ... front_.
   uint32_t front_ = 0;
-  uint32_t back_ = 0;
   Status failed_;  // the walk's error, once an assumption failed and the walk did too
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -356,8 +357,25 @@ void Checker::CheckMb() {
     mb_run_size_[off] = size;
     off += uint64_t{size} * kMbBlockSize;
   }
+  // Listed space by its start: one entry per piece of space, or the
+  // allocator could hand the same space out twice.
+  std::map<uint64_t, uint64_t> listed;
   for (const auto& e : ParseMbFreeList(head.data())) {
     const std::string where = mb_name_ + " free list entry at " + std::to_string(e.offset);
+    if (e.kind == kMbFreeSubAllocated || e.kind == kMbFreeListRun) {
+      const uint64_t end = e.offset + (e.kind == kMbFreeListRun ? uint64_t{e.amount} : 1) * kMbBlockSize;
+      auto next = listed.lower_bound(e.offset);
+      if (next != listed.end() && next->first == e.offset) {
+        problems_->push_back(where + ": the space is listed twice");
+        continue;
+      }
+      if ((next != listed.end() && next->first < end) ||
+          (next != listed.begin() && std::prev(next)->second > e.offset)) {
+        problems_->push_back(where + ": overlaps space another entry lists");
+        continue;
+      }
+      listed[e.offset] = end;
+    }
     auto it = mb_blocks_.find(e.offset);
     if (e.kind == kMbFreeSubAllocated) {
       if (it == mb_blocks_.end() || GetU8(it->second.data()) != kMbSubAllocated) {

@@ -1,5 +1,7 @@
 #include "paradox/mb_layout.h"
 
+#include <algorithm>
+
 #include "paradox/blob_file.h"
 #include "paradox/coding.h"
 
@@ -43,7 +45,10 @@ bool PutMbFreeList(char* header, const std::vector<MbFreeEntry>& entries) {
     PutU32LE(e, entries[i].offset | entries[i].kind);
     PutU16LE(e + 4, entries[i].amount);
   }
-  for (size_t i = entries.size(); i <= old && i < kMbFreeListCapacity; ++i) {
+  // The end mark goes after the last entry even when the list grew past its
+  // old end: bytes there (stale entries of a longer list) would join it.
+  const size_t last = std::max<size_t>(old, entries.size());
+  for (size_t i = entries.size(); i <= last && i < kMbFreeListCapacity; ++i) {
     char* e = header + kMbFreeList + 6 * i;
     PutU32LE(e, 0);
     PutU16LE(e + 4, 0);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "paradox/blob_references.h"
 #include "paradox/memory_file_system.h"
 #include "paradox/protected_file.h"
 #include "paradox/secondary_index.h"
@@ -96,6 +97,20 @@ Status ChangeTablePassword(FileSystem* fs, const std::string& path, const std::s
 
   // A .MB that exists but cannot be read would be left behind unchanged.
   if (!table->mb_status().ok() && !table->mb_status().IsNotFound()) return table->mb_status();
+  if (table->mb_status().IsNotFound()) {
+    // A missing .MB would stay plain under a protected header (or scrambled
+    // under a plain one) when it comes back: refused while values live in
+    // it. Values in the leaders alone lose nothing.
+    bool in_mb = false;
+    s = ForEachMbValue(*table, [&in_mb](uint64_t, int, const BlobDescriptor&) {
+      in_mb = true;
+      return false;
+    });
+    if (!s.ok()) return s;
+    if (in_mb)
+      return Status::NotFound(table->mb_status().message() + "; the password of table " +
+                              TableNameOf(path) + " cannot be changed while its BLOB values live there");
+  }
   if (BlobFile* mb = table->blob_file()) {
     s = ReadWhole(*mb->file(), &plain);
     if (!s.ok()) return Annotate(s, mb->name() + ": ");

@@ -14,7 +14,9 @@ namespace paradox {
 // rewritten in one journaled batch, so an interruption leaves the table as
 // it was (rolled back when it is next opened). A table with index files
 // (.PX, .Xnn, .Ynn) is refused before anything is written: how the engine
-// stores the indexes of a protected table is not known. Both passwords are
+// stores the indexes of a protected table is not known; so is a table whose
+// .MB is missing while records have values stored there (NotFound), which
+// would come back unchanged under the new header. Both passwords are
 // taken in `code_page` (0 = the table's own), as OpenOptions::code_page.
 Status ChangeTablePassword(FileSystem* fs, const std::string& path, const std::string& password,
                            const std::string& new_password, uint16_t code_page = 0);

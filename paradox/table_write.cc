@@ -21,6 +21,7 @@
 #include <cstring>
 #include <map>
 
+#include "paradox/blob_references.h"
 #include "paradox/blob_store.h"
 #include "paradox/block_lists.h"
 #include "paradox/coding.h"
@@ -141,6 +142,14 @@ Status TableImpl::UpdateRecord(uint64_t index, const std::vector<FieldUpdate>& u
   if (mb_grew || frees) {
     s = OpenBlobStore(&store);
     if (!s.ok()) return s;
+  }
+  if (frees) {
+    // Space another value also uses (cross-linked descriptors) is not freed
+    // under it: the change is refused before any file is touched.
+    std::vector<std::pair<int, BlobDescriptor>> freed;
+    for (size_t i = 0; i < blobs.size(); ++i) freed.push_back({blobs[i].first, old_values[i]});
+    s = RefuseSharedMbSpace(*this, blob_file_->name(), index, freed);
+    if (!s.ok()) return Annotate(s, BaseName(path_) + ": ");
   }
   s = PlaceBlobValues(blobs, &store, &updated, nullptr);
   if (!s.ok()) return s;

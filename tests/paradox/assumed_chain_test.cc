@@ -128,20 +128,25 @@ TEST(AssumedChainTest, PackedTableOpensWithoutWalkingAndReadsAsWalked) {
   EXPECT_LT(o->fs.bytes, 3 * 2048u);
   ASSERT_EQ(o->table->record_count(), kRecords);
 
-  // Random access first: the headers from the nearer end of the chain (the
-  // tail, for block 41) up to the record's block, and the record.
+  // Random access first: the headers from the head of the chain (its first
+  // block was read when opening) up to the record's block 41, and the
+  // record. The counts of the blocks before it place the record; the
+  // header's record count does not.
   int before = o->fs.heads;
   int64_t n = -1;
   ASSERT_TRUE(NumberAt(*o->table, kPerBlock * 40 + 3, &n).ok());
   EXPECT_EQ(n, kPerBlock * 40 + 3);
-  EXPECT_EQ(o->fs.heads - before, static_cast<int>(kBlocks) - 41);
-  // Near the head: one more header, or none from the file when the read
-  // window holds its block; inside the proven part: none.
+  EXPECT_EQ(o->fs.heads - before, 40);
+  // Inside the proven part: no header; the block after it: one more, or
+  // none from the file when the read window holds it.
   before = o->fs.heads;
   ASSERT_TRUE(NumberAt(*o->table, kPerBlock + 1, &n).ok());
   EXPECT_EQ(n, kPerBlock + 1);
-  ASSERT_TRUE(NumberAt(*o->table, kPerBlock * 50, &n).ok());
-  EXPECT_EQ(n, kPerBlock * 50);
+  ASSERT_TRUE(NumberAt(*o->table, kPerBlock * 40, &n).ok());
+  EXPECT_EQ(n, kPerBlock * 40);
+  EXPECT_EQ(o->fs.heads - before, 0);
+  ASSERT_TRUE(NumberAt(*o->table, kPerBlock * 41 + 2, &n).ok());
+  EXPECT_EQ(n, kPerBlock * 41 + 2);
   EXPECT_LE(o->fs.heads - before, 1);
 
   for (uint64_t i = kRecords; i-- > 0;) {
@@ -346,6 +351,125 @@ TEST(AssumedChainTest, ChangesLandOnTheRightRecords) {
     }
   }
 }
+
+// A block whose own count is one off what the header counts, every link
+// intact (an interrupted delete by another program leaves a block one
+// record short). Wherever it lies, every read and every change must give
+// the record the chain puts at that number, counted from the blocks' own
+// counts, or fail; never a neighbouring record. Records carry their number
+// in N and, inline in the memo M, in its leader.
+struct CountCase {
+  const char* name;
+  uint16_t block;  // the file's block, which is also its place in the chain
+  int delta;       // added to that block's own count
+};
+
+std::ostream& operator<<(std::ostream& os, const CountCase& c) { return os << c.name; }
+
+const CountCase kCountCases[] = {
+    {"HeadShort", 1, -1},
+    {"HeadLong", 1, 1},
+    {"SecondShort", 2, -1},
+    {"MiddleShort", kBlocks / 2, -1},
+    {"MiddleLong", kBlocks / 2, 1},
+    {"BeforeTailShort", kBlocks - 1, -1},
+    {"TailShort", kBlocks, -1},
+    {"TailLong", kBlocks, 1},
+};
+
+std::string CountDamaged(const CountCase& c) {
+  testing_support::SyntheticTable layout;
+  layout.fields = {{"N", 0x04, 4}, {"M", 0x0C, 12}};
+  layout.record_count = kRecords;
+  layout.fill = [](uint64_t i, char* r) {
+    testing_support::PutRecordInteger(r, 4, static_cast<int64_t>(i));
+    paradox::PutU16LE(r + 4, static_cast<uint16_t>(i));  // the inline memo: 2 bytes
+    paradox::PutU32LE(r + 4 + 2 + 4, 2);
+  };
+  std::string db = layout.Build();
+  char* head = &db[BlockAt(c.block)];
+  paradox::PutS16LE(head + 4, static_cast<int16_t>(paradox::GetS16LE(head + 4) + c.delta * 16));
+  return db;
+}
+
+// Where the chain's own counts put record `i`: its offset in the file, or 0
+// when no block of the chain holds it or a block before it holds more
+// records than fit (no answer: the read must fail).
+size_t KeyOffset(const std::string& db, uint64_t i) {
+  for (uint16_t b = 1; b <= kBlocks; ++b) {
+    const int32_t add = paradox::GetS16LE(&db[BlockAt(b) + 4]);
+    const uint32_t count = add < 0 ? 0 : static_cast<uint32_t>(add) / 16 + 1;
+    if (count > kPerBlock) return 0;
+    if (i < count) return BlockAt(b) + 6 + size_t(i) * 16;
+    i -= count;
+  }
+  return 0;
+}
+
+class CountOffByOneTest : public testing::TestWithParam<CountCase> {};
+
+TEST_P(CountOffByOneTest, ReadsGiveTheWalkedRecordOrFail) {
+  const std::string db = CountDamaged(GetParam());
+  const uint64_t damaged_first = uint64_t{GetParam().block - 1u} * kPerBlock;
+  const uint64_t probes[] = {0, kPerBlock - 1, damaged_first, damaged_first + kPerBlock - 1,
+                             damaged_first + kPerBlock, damaged_first + kPerBlock + 1,
+                             kRecords - kPerBlock, kRecords - 2, kRecords - 1};
+  for (bool backwards : {false, true}) for (uint64_t first : probes) {
+    auto o = OpenBytes(db);
+    if (!o->status.ok()) continue;  // the walk at opening failed
+    const paradox::Table& t = *o->table;
+    std::vector<uint64_t> order = {first};
+    for (uint64_t p : probes) order.push_back(backwards ? kRecords - 1 - p : p);
+    bool failed = false;  // a failed read fails every later one
+    for (uint64_t i : order) {
+      if (i >= t.record_count()) continue;
+      std::string record, memo;
+      const size_t key = KeyOffset(db, i);
+      paradox::Status s = t.ReadRecord(i, &record);
+      if (i < damaged_first && !failed) ASSERT_TRUE(s.ok()) << i << ": " << s.message();
+      if (!s.ok()) {
+        EXPECT_EQ(s.code(), Code::kCorruption) << s.message();
+        failed = true;
+        continue;
+      }
+      ASSERT_NE(key, 0u) << "record " << i << " read, the walk has none";
+      EXPECT_EQ(record, db.substr(key, 16)) << "record " << i << " first read " << first;
+      ASSERT_TRUE(t.ReadBlob(record, 1, &memo).ok());
+      EXPECT_EQ(memo, db.substr(key + 4, 2)) << i;
+    }
+  }
+}
+
+TEST_P(CountOffByOneTest, ChangesLandOnTheWalkedRecordOrAreRefused) {
+  const std::string db = CountDamaged(GetParam());
+  const uint64_t damaged_first = uint64_t{GetParam().block - 1u} * kPerBlock;
+  std::string n(4, '\0');
+  testing_support::PutRecordInteger(n.data(), 4, 777777);
+  const std::vector<paradox::FieldUpdate> changes[] = {{{1, "zq"}}, {{0, n}}};
+  for (const auto& change : changes) {
+    for (uint64_t i : {uint64_t{3}, damaged_first + kPerBlock + 1, kRecords - 2}) {
+      auto o = OpenBytes(db, true);
+      if (!o->status.ok() || i >= o->table->record_count()) continue;
+      paradox::Status s = o->table->UpdateRecord(i, change);
+      const std::string after = testing_support::ReadFileBytes(o->dir.File("t.db"));
+      if (!s.ok()) {
+        EXPECT_EQ(s.code(), Code::kCorruption) << s.message();
+        EXPECT_TRUE(after == db) << "record " << i << " refused, yet the file changed";
+        continue;
+      }
+      const size_t key = KeyOffset(db, i);
+      ASSERT_NE(key, 0u) << "record " << i << " changed, the walk has none";
+      ASSERT_EQ(after.size(), db.size());
+      EXPECT_TRUE(after.compare(0, key, db, 0, key) == 0) << "record " << i << ": bytes before it changed";
+      EXPECT_TRUE(after.compare(key + 16, std::string::npos, db, key + 16) == 0)
+          << "record " << i << ": bytes after it changed";
+      EXPECT_NE(after.substr(key, 16), db.substr(key, 16)) << "record " << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Synthetic, CountOffByOneTest, testing::ValuesIn(kCountCases),
+                         [](const testing::TestParamInfo<CountCase>& i) { return i.param.name; });
 
 }  // namespace
 

@@ -69,6 +69,14 @@ const Damage kDamages[] = {
      [](std::string& f) { f[0x800 + 6 + 4] ^= 1; }, "leader"},
     {"MbFreeAmount", "paradoxdriver/fields/memo.db", "mb",
      [](std::string& f) { f[0x38 + 4] ^= 1; }, "free chunks"},
+    {"MbFreeEntryTwice", "paradoxdriver/fields/memo.db", "mb",
+     [](std::string& f) { f.replace(0x38 + 6, 6, f.substr(0x38, 6)); }, "listed twice"},
+    {"MbFreeRunsOverlap", "paradoxdriver/fields/memo.db", "mb",
+     [](std::string& f) {
+       paradox::PutU32LE(f.data() + 0x38 + 6, 0 | 3);  // a run from 0 over the block at 0x1000
+       paradox::PutU16LE(f.data() + 0x38 + 10, 2);
+     },
+     "overlaps"},
     {"PrimaryIndexCount", "paradoxdriver/db/CUSTOMER.DB", "PX",
      [](std::string& f) { f[0x800 + 6 + 4 + 3] ^= 1; }, "does not match"},
     {"SecondaryBlkNum", "paradoxdriver/db/CUSTOMER.DB", "X06",

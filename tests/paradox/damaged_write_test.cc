@@ -1,7 +1,8 @@
 // Writes on damaged copies: a delete or an append that would rely on a
 // damaged block chain or free list is refused before any file is touched,
 // with an error naming the damage, and the check reports the same damage;
-// a damaged .MB free list never hands out space a value still uses.
+// a damaged .MB free list never hands out space a value still uses, and
+// space two values share is not freed under either.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -164,6 +165,69 @@ TEST(DamagedWrite, MbFreeListNamingLiveSpaceLosesNoValue) {
     EXPECT_EQ(after[c.record][c.field], value);
     after[c.record][c.field] = before[c.record][c.field];
     EXPECT_EQ(after, before);
+  }
+}
+
+// Cross-linked BLOB values: a record whose Comments descriptor is a copy of
+// another record's. Changing either value would free space the other still
+// uses, so it is refused, naming both, before any file is touched; a value
+// of its own in the same table still changes. CUSTOMER: records 1, 2 and 4
+// in slots of the sub-allocated block, record 3 in a run, 5 on NULL.
+TEST(DamagedWrite, SharedBlobSpaceIsNotFreedUnderAnotherValue) {
+  REQUIRE_SAMPLE(src, "paradoxdriver/db/CUSTOMER.DB");
+  struct Case {
+    const char* name;
+    uint64_t from, to;  // `to` gets a copy of `from`'s Comments field
+    uint64_t changed;
+    const char* other;  // the other value the refusal names
+  } cases[] = {
+      {"SlotChangedAtTheOriginal", 1, 5, 1, "record 6 field Comments"},
+      {"SlotChangedAtTheCopy", 1, 5, 5, "record 2 field Comments"},
+      {"RunChangedAtTheOriginal", 3, 6, 3, "record 7 field Comments"},
+      {"RunChangedAtTheCopy", 3, 6, 6, "record 4 field Comments"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempDir dir;
+    const std::string path = testing_support::CopyTable(src, dir.path());
+    int comments = -1;
+    {
+      std::unique_ptr<paradox::Table> t;
+      ASSERT_TRUE(paradox::Table::Open(path, {}, &t).ok());
+      comments = t->FieldIndex("Comments");
+      ASSERT_GE(comments, 0);
+      const paradox::Field& f = t->fields()[comments];
+      std::string from, to;
+      ASSERT_TRUE(t->ReadRecord(c.from, &from).ok());
+      ASSERT_TRUE(t->ReadRecord(c.to, &to).ok());
+      std::string db = testing_support::ReadFileBytes(path);
+      const size_t at = db.find(to);
+      ASSERT_NE(at, std::string::npos);
+      db.replace(at + f.offset, f.width, from.substr(f.offset, f.width));
+      testing_support::WriteFileBytes(path, db);
+    }
+    bool reported = false;
+    for (const auto& p : testing_support::CheckProblems(path))
+      reported = reported || p.find("shares its") != std::string::npos;
+    EXPECT_TRUE(reported) << "the check misses the cross-link";
+    const auto before = FolderBytes(dir.path());
+
+    std::unique_ptr<paradox::Table> t;
+    paradox::OpenOptions o;
+    o.writable = true;
+    ASSERT_TRUE(paradox::Table::Open(path, o, &t).ok());
+    for (const std::string& value : {std::string("short"), std::string(700, 'm'), std::string(9000, 'r')}) {
+      paradox::Status s = t->UpdateRecord(c.changed, {{comments, value}});
+      EXPECT_TRUE(s.IsCorruption()) << s.message();
+      EXPECT_NE(s.message().find(c.other), std::string::npos) << s.message();
+      EXPECT_EQ(FolderBytes(dir.path()), before);
+    }
+    // Record 2's value is its own.
+    ASSERT_TRUE(t->UpdateRecord(2, {{comments, std::string(600, 'x')}}).ok());
+    t.reset();
+    const auto values = testing_support::ReadAllValues(path);
+    EXPECT_EQ(values[c.from][comments], values[c.to][comments]);
+    EXPECT_EQ(values[c.from][comments].find("<error"), std::string::npos);
   }
 }
 

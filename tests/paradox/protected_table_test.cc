@@ -319,4 +319,50 @@ TEST(ProtectedWrites, ChangesToIndexesAreRefusedBeforeAnyFileIsTouched) {
   EXPECT_TRUE(t->UpdateRecord(0, {{1, Text("second", 300)}}).ok());
 }
 
+// Protecting with the .MB away would leave its values plain under a
+// protected header when it comes back: refused, naming the missing file,
+// while any value lives there. A table whose values all fit their leaders
+// loses nothing and is protected.
+TEST(ProtectedWrites, MissingMbIsRefusedWhileValuesLiveThere) {
+  struct Case {
+    const char* name;
+    size_t memo;    // bytes of the one record's memo (the leader holds 20)
+    bool refused;
+  } cases[] = {
+      {"ValueInTheMb", 300, true},
+      {"ValueInTheLeader", 12, false},
+      {"NoValue", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.File("notes.db");
+    paradox::TableSpec spec;
+    spec.fields = {{"Id", paradox::FieldType::kLong, 0}, {"Notes", paradox::FieldType::kMemo, 30}};
+    ASSERT_TRUE(paradox::CreateTable(path, spec).ok());
+    {
+      std::unique_ptr<paradox::Table> t;
+      ASSERT_TRUE(Open(path, "", true, &t).ok());
+      ASSERT_TRUE(t->AppendRecord({{0, std::string("\x80\0\0\x01", 4)}}).ok());
+      ASSERT_TRUE(t->AppendRecord({{0, std::string("\x80\0\0\x02", 4)}, {1, Text("notes", c.memo)}}).ok());
+    }
+    std::filesystem::rename(dir.File("notes.mb"), dir.File("away.mb"));
+    const auto files = Files(dir.path());
+    paradox::Status s = paradox::ChangeTablePassword(path, "", "pw");
+    if (c.refused) {
+      EXPECT_TRUE(s.IsNotFound()) << s.message();
+      EXPECT_NE(s.message().find("notes.mb is missing"), std::string::npos) << s.message();
+      EXPECT_EQ(Files(dir.path()), files);
+      continue;
+    }
+    ASSERT_TRUE(s.ok()) << s.message();
+    std::unique_ptr<paradox::Table> t;
+    ASSERT_TRUE(Open(path, "pw", false, &t).ok());
+    std::string record, memo;
+    ASSERT_TRUE(t->ReadRecord(1, &record).ok());
+    ASSERT_TRUE(t->ReadBlob(record, 1, &memo).ok());
+    EXPECT_EQ(memo, Text("notes", c.memo));
+  }
+}
+
 }  // namespace

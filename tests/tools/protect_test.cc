@@ -178,6 +178,22 @@ TEST_F(ProtectedTool, ProtectThenUnprotectRestoresTheTable) {
   EXPECT_EQ(RunPdxtool({"unprotect", path}).err, "pdxtool: Table biolife is not protected by a password\n");
 }
 
+// With its .MB away, a table whose values live there is not protected: the
+// file would come back plain under a protected header.
+TEST_F(ProtectedTool, ProtectRefusesATableWhoseMbIsMissing) {
+  TempDir dir;
+  const std::string sample = testing_support::SamplePath("rparadox/extdata/biolife.db");
+  if (sample.empty()) GTEST_SKIP() << "sample not found";
+  const std::string path = testing_support::CopyTable(sample, dir.path());
+  std::filesystem::rename(dir.File("biolife.mb"), pass_.File("biolife.mb"));
+  const auto files = Files(dir.path());
+  testing_support::WriteFileBytes(pass_.File("new"), "pw\n");
+  ToolRun run = RunPdxtool({"protect", path, "--password-file", pass_.File("new")});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find("biolife.mb is missing"), std::string::npos) << run.err;
+  EXPECT_EQ(Files(dir.path()), files);
+}
+
 // The password's bytes are taken in the --codepage page when one is given,
 // for protect and unprotect as for reading.
 TEST_F(ProtectedTool, CodepageChoosesThePasswordsBytes) {

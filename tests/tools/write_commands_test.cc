@@ -7,6 +7,7 @@
 
 #include "paradox/table.h"
 #include "tests/support/samples.h"
+#include "tests/support/synthetic_table.h"
 #include "tests/tools/run_pdxtool.h"
 
 namespace {
@@ -78,6 +79,67 @@ TEST(PdxtoolWrite, FailuresExitOneWithOneLine) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
   EXPECT_EQ(RunPdxtool({"check", db}).exit_code, 0);
+}
+
+// Two records' Comments pointing at the same slot: set-blob on either would
+// free the other's value, so it fails naming the damage and writes nothing.
+TEST(PdxtoolWrite, SetBlobRefusesACrossLinkedValue) {
+  REQUIRE_SAMPLE(src, "paradoxdriver/db/CUSTOMER.DB");
+  testing_support::TempDir dir;
+  const std::string db = testing_support::CopyTable(src, dir.path());
+  {
+    std::unique_ptr<paradox::Table> t;
+    ASSERT_TRUE(paradox::Table::Open(db, {}, &t).ok());
+    const paradox::Field& f = t->fields()[t->FieldIndex("Comments")];
+    std::string from, to;
+    ASSERT_TRUE(t->ReadRecord(1, &from).ok());
+    ASSERT_TRUE(t->ReadRecord(5, &to).ok());
+    std::string bytes = testing_support::ReadFileBytes(db);
+    bytes.replace(bytes.find(to) + f.offset, f.width, from.substr(f.offset, f.width));
+    testing_support::WriteFileBytes(db, bytes);
+  }
+  const std::string mb = testing_support::ReadFileBytes(dir.File("CUSTOMER.MB"));
+  const std::string before = testing_support::ReadFileBytes(db);
+  testing_support::WriteFileBytes(dir.File("v"), std::string(300, 'v'));
+  ToolRun r = RunPdxtool({"set-blob", db, "2", "Comments", dir.File("v")});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("record 6 field Comments"), std::string::npos) << r.err;
+  EXPECT_EQ(testing_support::ReadFileBytes(db), before);
+  EXPECT_EQ(testing_support::ReadFileBytes(dir.File("CUSTOMER.MB")), mb);
+  EXPECT_EQ(RunPdxtool({"blob", db, "6", "Comments"}).out, RunPdxtool({"blob", db, "2", "Comments"}).out);
+}
+
+// A table of 70 blocks, so large enough that its chain is assumed, whose
+// block 35 holds a record fewer than the header counts, every link intact:
+// blob and set-blob past that block fail rather than reading or writing a
+// neighbouring record; before it they work.
+TEST(PdxtoolWrite, BlobPastABlockARecordShortFails) {
+  constexpr uint64_t kPerBlock = 127;  // 16-byte records in 2 KiB blocks
+  testing_support::SyntheticTable layout;
+  layout.fields = {{"N", 0x04, 4}, {"M", 0x0C, 12}};
+  layout.record_count = kPerBlock * 70;
+  layout.fill = [](uint64_t i, char* r) {
+    testing_support::PutRecordInteger(r, 4, static_cast<int64_t>(i));
+    r[4] = static_cast<char>('a' + i % 26);  // the inline memo: one byte
+    r[4 + 2 + 4] = 1;
+  };
+  std::string bytes = layout.Build();
+  bytes[0x800 + 34 * 2048 + 4] -= 16;  // block 35's record offset
+  testing_support::TempDir dir;
+  const std::string db = dir.File("big.db");
+  testing_support::WriteFileBytes(db, bytes);
+  testing_support::WriteFileBytes(dir.File("v"), "z");
+  const std::string past = std::to_string(36 * kPerBlock + 5);  // 1-based
+  ToolRun r = RunPdxtool({"blob", db, past, "M"});
+  EXPECT_EQ(r.exit_code, 1) << r.out;
+  EXPECT_NE(r.err.find("records, the header counts"), std::string::npos) << r.err;
+  r = RunPdxtool({"set-blob", db, past, "M", dir.File("v")});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(testing_support::ReadFileBytes(db) == bytes) << "set-blob changed the table";
+
+  r = RunPdxtool({"blob", db, "3", "M"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "c");
 }
 
 TEST(PdxtoolWrite, SecondWriterIsRefused) {
