@@ -79,6 +79,10 @@ void BM_StoreMemoEdit(benchmark::State& state) {
   if (!t) return state.SkipWithError("table not made");
   const uint64_t rec = t->record_count() / 2;
   std::string text(600, 'm');  // a sub-allocated value, replacing the previous one
+  // The window's later stores: the first that frees .MB space reads every
+  // record once, for the session's account of that space (untimed).
+  for (char c : {'y', 'z'})
+    if (!t->UpdateRecord(rec, {{2, std::string(600, c)}}).ok()) return state.SkipWithError("update failed");
   int64_t i = 0;
   for (auto _ : state) {
     text[0] = static_cast<char>('a' + i++ % 26);

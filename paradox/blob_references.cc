@@ -62,4 +62,40 @@ Status RefuseSharedMbSpace(const Table& table, const std::string& mb_name, uint6
   return shared.empty() ? Status::OK() : Status::Corruption(shared);
 }
 
+Status MbSpaceUsers::Build(const Table& table) {
+  users_.clear();
+  return ForEachMbValue(table, [this](uint64_t, int, const BlobDescriptor& d) {
+    ++users_[d.offset_index];
+    return true;
+  });
+}
+
+void MbSpaceUsers::CountRecord(const std::vector<Field>& fields, std::string_view record, int delta) {
+  for (const Field& f : fields) {
+    if (!f.is_blob() || f.offset + f.width > record.size()) continue;
+    const BlobDescriptor d = ParseBlobDescriptor(record.data() + f.offset, f.width);
+    if (d.in_leader()) continue;
+    if (delta > 0) {
+      ++users_[d.offset_index];
+    } else if (auto it = users_.find(d.offset_index); it != users_.end() && --it->second == 0) {
+      users_.erase(it);
+    }
+  }
+}
+
+bool MbSpaceUsers::MayBeShared(const std::vector<std::pair<int, BlobDescriptor>>& freed) const {
+  // A field named twice is still one value.
+  std::vector<std::pair<int, uint32_t>> own;
+  for (const auto& [field, d] : freed)
+    if (!d.in_leader() && std::none_of(own.begin(), own.end(), [f = field](const auto& o) { return o.first == f; }))
+      own.push_back({field, d.offset_index});
+  for (const auto& [field, space] : own) {
+    const auto it = users_.find(space);
+    const uint32_t users = it == users_.end() ? 0 : it->second;
+    const auto mine = std::count_if(own.begin(), own.end(), [s = space](const auto& o) { return o.second == s; });
+    if (users > static_cast<uint32_t>(mine)) return true;
+  }
+  return false;
+}
+
 }  // namespace paradox

@@ -7,10 +7,13 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "paradox/blob_file.h"
+#include "paradox/field.h"
 #include "paradox/status.h"
 
 namespace paradox {
@@ -29,6 +32,25 @@ Status ForEachMbValue(const Table& table,
 // unreadable. Reads every record.
 Status RefuseSharedMbSpace(const Table& table, const std::string& mb_name, uint64_t record,
                            const std::vector<std::pair<int, BlobDescriptor>>& freed);
+
+// How many values use each run or slot of the .MB: a writer's own account,
+// read once from every record and then kept current through its changes
+// (no other program changes the files while it holds the writer lock). It
+// only tells whether a freed space may be shared; RefuseSharedMbSpace then
+// reads the records to name the other value, which only a cross-link costs.
+class MbSpaceUsers {
+ public:
+  Status Build(const Table& table);
+  // Counts the values of `record` (raw bytes) in, or out with delta -1.
+  void CountRecord(const std::vector<Field>& fields, std::string_view record, int delta);
+  // True when a space of `freed` (old values of one record, by field) is
+  // also used by a value other than those.
+  bool MayBeShared(const std::vector<std::pair<int, BlobDescriptor>>& freed) const;
+
+ private:
+  // offset_index -> values pointing there; spaces without one are absent.
+  std::unordered_map<uint32_t, uint32_t> users_;
+};
 
 // True when both descriptors name the same run or the same slot.
 inline bool SameMbSpace(const BlobDescriptor& a, const BlobDescriptor& b) {

@@ -196,8 +196,10 @@ void TableImpl::WrapDbFileInWindow() {
 }
 
 Status TableImpl::Load() {
-  // A walk of the files as they were is of no use any more.
+  // A walk of the files as they were is of no use any more, nor an account
+  // of their .MB space.
   chain_walk_.reset();
+  mb_users_.reset();
   // A failed change may have been rolled back through another handle.
   if (db_window_ != nullptr) db_window_->Drop();
   Status s = LoadHeader();

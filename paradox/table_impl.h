@@ -11,6 +11,7 @@
 
 #include "paradox/block_directory.h"
 #include "paradox/blob_file.h"
+#include "paradox/blob_references.h"
 #include "paradox/chain_walk.h"
 #include "paradox/codepage.h"
 #include "paradox/file.h"
@@ -127,6 +128,10 @@ class TableImpl : public Table {
   std::vector<std::string> folded_names_;  // for FieldIndex
   // Mutable: a read may check a block of an assumed chain, or walk it.
   mutable BlockDirectory directory_;
+  // Which .MB space the records' values use, built by the first store that
+  // frees some and kept through this writer's changes; null until then, and
+  // again after a reload or a change that failed.
+  std::unique_ptr<MbSpaceUsers> mb_users_;
   const CodePage* code_page_ = nullptr;
   TableInfo info_;
   // Last, so that it stops before anything else goes.

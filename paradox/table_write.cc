@@ -146,11 +146,24 @@ Status TableImpl::UpdateRecord(uint64_t index, const std::vector<FieldUpdate>& u
   if (frees) {
     // Space another value also uses (cross-linked descriptors) is not freed
     // under it: the change is refused before any file is touched.
+    // The session's account of the space says whether the records must be
+    // read to find the other value; it is built by the first such store.
     std::vector<std::pair<int, BlobDescriptor>> freed;
     for (size_t i = 0; i < blobs.size(); ++i) freed.push_back({blobs[i].first, old_values[i]});
-    s = RefuseSharedMbSpace(*this, blob_file_->name(), index, freed);
-    if (!s.ok()) return Annotate(s, BaseName(path_) + ": ");
+    if (!mb_users_) {
+      auto users = std::make_unique<MbSpaceUsers>();
+      s = users->Build(*this);
+      if (!s.ok()) return Annotate(s, BaseName(path_) + ": ");
+      mb_users_ = std::move(users);
+    }
+    if (mb_users_->MayBeShared(freed)) {
+      s = RefuseSharedMbSpace(*this, blob_file_->name(), index, freed);
+      if (!s.ok()) return Annotate(s, BaseName(path_) + ": ");
+    }
   }
+  // Files change from here on: the account of the space goes with a change
+  // that fails, and is kept current through one that stands.
+  std::unique_ptr<MbSpaceUsers> mb_users = std::move(mb_users_);
   s = PlaceBlobValues(blobs, &store, &updated, nullptr);
   if (!s.ok()) return s;
   if (mb_grew) {
@@ -194,6 +207,11 @@ Status TableImpl::UpdateRecord(uint64_t index, const std::vector<FieldUpdate>& u
     if (!freed.ok() && store->needs_reopen()) RefuseWrites(freed);
   }
   if (mb_grew || frees) OpenBlobFile();
+  if (mb_users) {
+    mb_users->CountRecord(fields_, record, -1);
+    mb_users->CountRecord(fields_, updated, +1);
+    mb_users_ = std::move(mb_users);
+  }
   return Status::OK();
 }
 
@@ -332,7 +350,15 @@ Status TableImpl::DeleteRecord(uint64_t index) {
     if (!s.ok()) return Annotate(s, BaseName(sec.x_path) + ": ");
   }
 
-  return CommitAndAdopt(&batch, std::move(nh), std::move(raw), new_size, std::move(chain));
+  // The deleted record's values no longer use their space (it stays
+  // allocated in the .MB, but nothing points there).
+  std::unique_ptr<MbSpaceUsers> mb_users = std::move(mb_users_);
+  s = CommitAndAdopt(&batch, std::move(nh), std::move(raw), new_size, std::move(chain));
+  if (s.ok() && mb_users) {
+    mb_users->CountRecord(fields_, deleted, -1);
+    mb_users_ = std::move(mb_users);
+  }
+  return s;
 }
 
 // ---------------------------------------------------------------------------
@@ -416,7 +442,9 @@ Status TableImpl::AppendRecords(const std::vector<std::vector<FieldUpdate>>& rec
                                     " needs its sort order to add a record, which is not supported");
   }
 
-  // New BLOB data first.
+  // New BLOB data first. The account of the .MB space goes with a change
+  // that fails.
+  std::unique_ptr<MbSpaceUsers> mb_users = std::move(mb_users_);
   bool mb_grew = false;
   std::unique_ptr<BlobStore> store;
   for (size_t r = 0; r < recs.size(); ++r) {
@@ -516,7 +544,12 @@ Status TableImpl::AppendRecords(const std::vector<std::vector<FieldUpdate>>& rec
     if (!s.ok()) return Annotate(s, BaseName(sec.x_path) + ": ");
   }
 
-  return CommitAndAdopt(&batch, std::move(nh), std::move(raw), new_size, std::move(chain));
+  s = CommitAndAdopt(&batch, std::move(nh), std::move(raw), new_size, std::move(chain));
+  if (s.ok() && mb_users) {
+    for (const std::string& rec : recs) mb_users->CountRecord(fields_, rec, +1);
+    mb_users_ = std::move(mb_users);
+  }
+  return s;
 }
 
 }  // namespace paradox
