@@ -15,7 +15,7 @@
 #include "paradox/table_impl.h"
 #include "tests/support/samples.h"
 #include "tests/support/synthetic_table.h"
-#include "tests/support/wrapping_fs.h"
+#include "tests/support/counting_fs.h"
 
 namespace {
 
@@ -57,41 +57,7 @@ std::vector<uint16_t> MovedRun() {
 }
 
 // Counts the reads of the .DB.
-class CountingFile : public paradox::File {
- public:
-  CountingFile(std::unique_ptr<paradox::File> f, std::atomic<int>* reads, std::atomic<uint64_t>* bytes,
-               std::atomic<int>* heads)
-      : f_(std::move(f)), reads_(reads), bytes_(bytes), heads_(heads) {}
-  paradox::Status Size(uint64_t* size) const override { return f_->Size(size); }
-  paradox::Status ReadAt(uint64_t offset, size_t n, char* out) const override {
-    ++*reads_;
-    *bytes_ += n;
-    if (n == 6) ++*heads_;
-    return f_->ReadAt(offset, n, out);
-  }
-  paradox::Status WriteAt(uint64_t offset, std::string_view data) override { return f_->WriteAt(offset, data); }
-  paradox::Status Truncate(uint64_t size) override { return f_->Truncate(size); }
-  paradox::Status Sync() override { return f_->Sync(); }
-
- private:
-  std::unique_ptr<paradox::File> f_;
-  std::atomic<int>* reads_;
-  std::atomic<uint64_t>* bytes_;
-  std::atomic<int>* heads_;
-};
-
-class CountingFileSystem : public testing_support::WrappingFileSystem {
- public:
-  // Atomic: a chain walked ahead reads on a thread of its own.
-  std::atomic<int> reads = 0;
-  std::atomic<uint64_t> bytes = 0;
-  std::atomic<int> heads = 0;  // reads of one block header
-
- protected:
-  std::unique_ptr<paradox::File> Wrap(std::unique_ptr<paradox::File> f, const std::string&) override {
-    return std::make_unique<CountingFile>(std::move(f), &reads, &bytes, &heads);
-  }
-};
+using testing_support::CountingFileSystem;
 
 struct Opened {
   testing_support::TempDir dir;

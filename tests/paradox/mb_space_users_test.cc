@@ -14,44 +14,13 @@
 #include "paradox/table_impl.h"
 #include "tests/support/samples.h"
 #include "tests/support/table_snapshot.h"
-#include "tests/support/wrapping_fs.h"
+#include "tests/support/counting_fs.h"
 
 namespace {
 
 constexpr int kNotes = 2;
 // The most a lone read of the .DB fills its read window with.
 constexpr uint64_t kWindow = 128 * 1024;
-
-// Counts the bytes read from the .DB.
-class CountingFile : public paradox::File {
- public:
-  CountingFile(std::unique_ptr<paradox::File> f, std::atomic<uint64_t>* bytes)
-      : f_(std::move(f)), bytes_(bytes) {}
-  paradox::Status Size(uint64_t* size) const override { return f_->Size(size); }
-  paradox::Status ReadAt(uint64_t offset, size_t n, char* out) const override {
-    *bytes_ += n;
-    return f_->ReadAt(offset, n, out);
-  }
-  paradox::Status WriteAt(uint64_t offset, std::string_view data) override { return f_->WriteAt(offset, data); }
-  paradox::Status Truncate(uint64_t size) override { return f_->Truncate(size); }
-  paradox::Status Sync() override { return f_->Sync(); }
-
- private:
-  std::unique_ptr<paradox::File> f_;
-  std::atomic<uint64_t>* bytes_;
-};
-
-class DbReadCounter : public testing_support::WrappingFileSystem {
- public:
-  std::atomic<uint64_t> db_bytes = 0;
-
- protected:
-  std::unique_ptr<paradox::File> Wrap(std::unique_ptr<paradox::File> f, const std::string& path) override {
-    const std::string ext = path.substr(path.size() - 3);
-    if (ext != ".db" && ext != ".DB") return f;
-    return std::make_unique<CountingFile>(std::move(f), &db_bytes);
-  }
-};
 
 std::vector<paradox::FieldUpdate> Row(int64_t id, std::string notes) {
   std::string n(4, '\0');
@@ -86,7 +55,7 @@ TEST(MbSpaceUsers, StoresAfterTheFirstReadOnlyTheirOwnRecord) {
     notes.push_back(i % 10 == 0 ? std::string(200, static_cast<char>('a' + i % 26)) : std::to_string(i));
   const std::string path = MakeTable(dir, notes);
 
-  DbReadCounter fs;
+  testing_support::CountingFileSystem fs(".db");  // the .DB alone
   std::unique_ptr<paradox::TableImpl> t;
   paradox::OpenOptions o;
   o.writable = true;
@@ -95,10 +64,10 @@ TEST(MbSpaceUsers, StoresAfterTheFirstReadOnlyTheirOwnRecord) {
   const uint64_t table_bytes = t->record_count() * t->info().record_size;
   ASSERT_GT(table_bytes, 4 * kWindow);
 
-  fs.db_bytes = 0;
+  fs.bytes = 0;
   ASSERT_TRUE(t->UpdateRecord(100, {{kNotes, std::string(300, 'x')}}).ok());
   // Less what the read windows hold already.
-  EXPECT_GE(fs.db_bytes, table_bytes - 2 * kWindow) << "the first store that frees space reads the records";
+  EXPECT_GE(fs.bytes, table_bytes - 2 * kWindow) << "the first store that frees space reads the records";
 
   struct Step {
     const char* name;
@@ -106,24 +75,24 @@ TEST(MbSpaceUsers, StoresAfterTheFirstReadOnlyTheirOwnRecord) {
   } steps[] = {{"AnotherRecord", 2000}, {"TheSameRecordAgain", 100}, {"AValueFromTheLeader", 7}};
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
-    fs.db_bytes = 0;
+    fs.bytes = 0;
     ASSERT_TRUE(t->UpdateRecord(step.record, {{kNotes, std::string(500, 'y')}}).ok());
-    EXPECT_LE(fs.db_bytes, kWindow);
+    EXPECT_LE(fs.bytes, kWindow);
   }
 
   // Deletes and appends keep the account: it is not read again.
   ASSERT_TRUE(t->DeleteRecord(50).ok());
   ASSERT_TRUE(t->AppendRecord(Row(5000, std::string(900, 'z'))).ok());
-  fs.db_bytes = 0;
+  fs.bytes = 0;
   ASSERT_TRUE(t->UpdateRecord(t->record_count() - 1, {{kNotes, std::string(400, 'w')}}).ok());
   ASSERT_TRUE(t->UpdateRecord(1000, {{kNotes, std::string(400, 'w')}}).ok());
-  EXPECT_LE(fs.db_bytes, 2 * kWindow);
+  EXPECT_LE(fs.bytes, 2 * kWindow);
 
   // A reload starts the account afresh.
   ASSERT_TRUE(t->Reload().ok());
-  fs.db_bytes = 0;
+  fs.bytes = 0;
   ASSERT_TRUE(t->UpdateRecord(1000, {{kNotes, std::string(450, 'v')}}).ok());
-  EXPECT_GE(fs.db_bytes, table_bytes - 2 * kWindow);
+  EXPECT_GE(fs.bytes, table_bytes - 2 * kWindow);
 }
 
 // Two cross-linked pairs, made by copying descriptors in the .DB: record 6's
