@@ -147,6 +147,8 @@ void Checker::CheckJournal() {
     case JournalReader::State::kUncommitted:
       return Problem(journal, "an interrupted change left this partly written journal before changing anything; opening the table removes it");
     case JournalReader::State::kValid:
+      if (reader.undone())
+        return Problem(journal, "a change that was already undone left this journal; opening the table removes it");
       return Problem(journal, "an interrupted change left this journal; opening the table rolls the change back");
     case JournalReader::State::kInvalid:
       return Problem(journal, InvalidJournalMessage(path_, reader.problem()));

@@ -360,6 +360,8 @@ const StaleCase kStaleCases[] = {
        WriteFileBytes(f.mb, mb);
      },
      false},
+    {"CompleteThenRestored", Cut::kBeforeRemoval,
+     [](const Fixture& f, const std::string& original) { WriteFileBytes(f.mb, original); }, true},
     {"CompleteAsLeft", Cut::kBeforeRemoval, [](const Fixture&, const std::string&) {}, true},
     {"CutAsLeft", Cut::kDuringWrites, [](const Fixture&, const std::string&) {}, true},
 };
@@ -408,6 +410,23 @@ INSTANTIATE_TEST_SUITE_P(Journals, StaleJournal, testing::ValuesIn(kStaleCases),
 
 // A rollback of a completed change's journal stopped at any point leaves
 // files in neither state; the next open still finishes it.
+// The check tells a journal whose change is already undone (its files back
+// as they were) from one that still has a change to undo.
+TEST(StaleJournal, CheckTellsAnUndoneChangeFromOneToUndo) {
+  for (bool restored : {false, true}) {
+    SCOPED_TRACE(restored ? "files restored" : "files as the change left them");
+    Fixture f;
+    if (!f.Make()) GTEST_SKIP() << "sample not found";
+    const std::string original = ReadFileBytes(f.mb);
+    LeaveJournal(f, Cut::kBeforeRemoval);
+    if (restored) WriteFileBytes(f.mb, original);
+    EXPECT_EQ(CheckProblems(f.path),
+              std::vector<std::string>{restored
+                  ? "memo.db-journal: a change that was already undone left this journal; opening the table removes it"
+                  : "memo.db-journal: an interrupted change left this journal; opening the table rolls the change back"});
+  }
+}
+
 TEST(StaleJournal, StoppedRollbackIsFinished) {
   bool finished = false;
   for (int budget = 0; budget < 50 && !finished; ++budget) {
