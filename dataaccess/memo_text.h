@@ -13,10 +13,11 @@ QString MemoText(const std::string& bytes, const paradox::CodePage& code_page);
 // CR LF and lone CR become "\n".
 QString NormalizeLineEnds(const QString& text);
 
-// Encodes editor text for a memo that now holds `original`: line ends follow
-// the original (CR LF when it used CR LF, had no line end or was empty; LF or
-// CR when it used those); characters without a mapping take the code page's
-// best fit; a character with none throws EDatabaseError naming the field.
+// Encodes editor text for a memo that now holds `original`. Lines the edit
+// did not touch keep their line ends byte for byte (CR LF, LF or lone CR);
+// new lines take the original's most used line end (CR LF when it has
+// none). Characters without a mapping take the code page's best fit; a
+// character with none throws EDatabaseError naming the field.
 std::string EncodeMemoText(const QString& text, const std::string& original,
                            const paradox::CodePage& code_page, const QString& field_name);
 

@@ -95,6 +95,39 @@ INSTANTIATE_TEST_SUITE_P(
                       // Text that already carries CR LF is not doubled.
                       LineEndCase{"a\r\nb", "a\r\nb\r\nc", "a\r\nb\r\nc"}));
 
+// Line ends the edit did not touch stay as stored; a new line takes the
+// value's most used line end. Per value: a letter at the end, a line typed
+// in the middle, no edit.
+INSTANTIATE_TEST_SUITE_P(
+    UntouchedLines, MemoLineEndTest,
+    ::testing::Values(
+        LineEndCase{"one\ntwo\nthree", "one\ntwo\nthreeZ", "one\ntwo\nthreeZ"},
+        LineEndCase{"one\ntwo\nthree", "one\nnew\ntwo\nthree", "one\nnew\ntwo\nthree"},
+        LineEndCase{"one\ntwo\nthree", "one\ntwo\nthree", "one\ntwo\nthree"},
+        LineEndCase{"one\r\ntwo\r\nthree", "one\ntwo\nthreeZ", "one\r\ntwo\r\nthreeZ"},
+        LineEndCase{"one\r\ntwo\r\nthree", "one\nnew\ntwo\nthree", "one\r\nnew\r\ntwo\r\nthree"},
+        LineEndCase{"one\r\ntwo\r\nthree", "one\ntwo\nthree", "one\r\ntwo\r\nthree"},
+        LineEndCase{"one\rtwo\rthree", "one\ntwo\nthreeZ", "one\rtwo\rthreeZ"},
+        LineEndCase{"one\rtwo\rthree", "one\nnew\ntwo\nthree", "one\rnew\rtwo\rthree"},
+        LineEndCase{"one\rtwo\rthree", "one\ntwo\nthree", "one\rtwo\rthree"},
+        LineEndCase{"one\r\ntwo\nthree\rfour", "one\ntwo\nthree\nfourZ", "one\r\ntwo\nthree\rfourZ"},
+        LineEndCase{"one\r\ntwo\nthree\rfour", "one\nnew\ntwo\nthree\nfour",
+                    "one\r\nnew\r\ntwo\nthree\rfour"},
+        LineEndCase{"one\r\ntwo\nthree\rfour", "one\ntwo\nthree\nfour", "one\r\ntwo\nthree\rfour"},
+        LineEndCase{"one line", "one lineZ", "one lineZ"},
+        LineEndCase{"one line", "one\nnew\nline", "one\r\nnew\r\nline"},
+        LineEndCase{"one line", "one line", "one line"},
+        // a letter typed on a middle line, two lines joined
+        LineEndCase{"one\r\ntwo\nthree\rfour", "one\ntwoZ\nthree\nfour", "one\r\ntwoZ\nthree\rfour"},
+        LineEndCase{"one\r\ntwo\nthree\rfour", "one\ntwothree\nfour", "one\r\ntwothree\rfour"},
+        // CR CR LF is a lone CR and a CR LF, as the editor shows it
+        LineEndCase{"a\r\r\nb", "a\n\nbZ", "a\r\r\nbZ"},
+        // a line end at the very end, a new line after it taking the first
+        // of two equally used line ends
+        LineEndCase{"a\nb\r\n", "a\nb\nZ\n", "a\nb\r\nZ\n"},
+        // the most used line end, not the first
+        LineEndCase{"a\r\nb\nc\nd", "a\nb\nc\nd\ne", "a\r\nb\nc\nd\ne"}));
+
 TEST(MemoTextTest, UnchangedMemoIsNeverRewritten) {
   TempDir dir;
   // Record 1 mixes CR LF with lone CRs, record 2 uses CR LF.

@@ -74,6 +74,24 @@ TEST_F(MemoTest, TypingStartsTheEditAndFocusLossPutsTheTextIntoTheRecord) {
   EXPECT_EQ(NormalizeLineEnds(table_.FieldByName("HTML")->AsString()), typed);
 }
 
+TEST_F(MemoTest, LetterTypedAtTheEndKeepsEveryLineEndAsStored) {
+  // Record 1 mixes CR LF with lone CRs, record 4 CR LF with lone LFs.
+  COPY_SAMPLE(path, dir_, "paradoxdriver/db/CUSTOMER.DB");
+  Bind(path, "Comments");
+  for (int recno : {1, 4}) {
+    table_.MoveTo(recno);
+    const QByteArray stored = table_.FieldByName("Comments")->AsBytes();
+    memo_.moveCursor(QTextCursor::End);
+    Type("Z");
+    LoseFocus();
+    table_.Post();
+    table_.Close();
+    table_.Open();
+    table_.MoveTo(recno);
+    EXPECT_EQ(table_.FieldByName("Comments")->AsBytes(), stored + "Z") << recno;
+  }
+}
+
 TEST_F(MemoTest, EscDropsTheEditAndShowsTheStoredValueAgain) {
   COPY_SAMPLE(path, dir_, "paradoxdriver/db/HERCULES.DB");
   const std::string before = testing_support::ReadFileBytes(path);
