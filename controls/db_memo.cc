@@ -85,7 +85,7 @@ void TDBMemo::LoadFromField() {
   });
   if (readable) refusal = field->TextEditRefusal();
   loading_ = true;
-  if (text != toPlainText()) setPlainText(text);  // same text: keep the cursor
+  if (text != EditorText()) setPlainText(text);  // same text: keep the cursor
   setReadOnly(!field || !refusal.isEmpty());
   SetRefusal(refusal);
   modified_ = false;
@@ -124,11 +124,21 @@ void TDBMemo::TextChanged() {
   }
 }
 
+QString TDBMemo::EditorText() const {
+  // Blocks are separated by paragraph separators in the raw text; a line
+  // break inside a block (never typed here, but pasted) ends a line too.
+  QString text = document()->toRawText();
+  for (QChar& c : text) {
+    if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) c = QLatin1Char('\n');
+  }
+  return text;
+}
+
 void TDBMemo::KeepDroppedText() {
-  const QString typed = toPlainText();
+  const QString typed = EditorText();
   modified_ = false;
   LoadFromField();
-  can_restore_ = typed != toPlainText();
+  can_restore_ = typed != EditorText();
   if (can_restore_) dropped_text_ = typed;
 }
 
@@ -211,7 +221,7 @@ void TDBMemo::UpdateRecord() {
   }
   flushing_ = true;
   try {
-    field->SetAsString(toPlainText());
+    field->SetAsString(EditorText());
   } catch (...) {
     flushing_ = false;
     throw;

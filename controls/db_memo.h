@@ -49,6 +49,9 @@ class TDBMemo : public QPlainTextEdit {
   bool Editing() const;  // the bound field's record is in edit or insert mode
   void TextChanged();
   void KeepDroppedText();
+  // The editor's text as typed: toPlainText() would turn no-break spaces
+  // into spaces, changing bytes of the value nobody touched.
+  QString EditorText() const;
   void RestoreDroppedText();
   bool flushing_ = false;
   TDataSource* source_ = nullptr;

@@ -92,6 +92,22 @@ TEST_F(MemoTest, LetterTypedAtTheEndKeepsEveryLineEndAsStored) {
   }
 }
 
+TEST_F(MemoTest, NoBreakSpacesStayAsStored) {
+  COPY_SAMPLE(path, dir_, "paradoxdriver/db/CUSTOMER.DB");
+  Bind(path, "Comments");
+  const QString stored = QStringLiteral("prea\u00A0\u00A0lunga\nlinie\u00A0noua");
+  table_.Edit();
+  table_.FieldByName("Comments")->SetAsString(stored);
+  table_.Post();
+  memo_.moveCursor(QTextCursor::End);
+  Type("Z");
+  LoseFocus();
+  table_.Post();
+  table_.Close();
+  table_.Open();
+  EXPECT_EQ(NormalizeLineEnds(table_.FieldByName("Comments")->AsString()), stored + "Z");
+}
+
 TEST_F(MemoTest, EscDropsTheEditAndShowsTheStoredValueAgain) {
   COPY_SAMPLE(path, dir_, "paradoxdriver/db/HERCULES.DB");
   const std::string before = testing_support::ReadFileBytes(path);
