@@ -19,6 +19,7 @@
 #include "paradox/protected_file.h"
 #include "paradox/secondary_index.h"
 #include "paradox/status_util.h"
+#include "paradox/table_files.h"
 #include "paradox/table_password.h"
 #include "paradox/replace_files.h"
 #include "paradox/replace_manifest.h"
@@ -552,7 +553,7 @@ void Checker::CheckSecondary() {
 
 Status CheckTable(FileSystem* fs, const std::string& path, const std::string& password,
                   std::vector<std::string>* problems) {
-  Checker c(fs, path, password, problems);
+  Checker c(fs, FindTableDb(fs, path), password, problems);
   return c.Run();
 }
 

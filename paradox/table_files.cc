@@ -23,6 +23,16 @@ std::vector<std::string> FindTableFiles(FileSystem* fs, const std::string& db_pa
   return files;
 }
 
+std::string FindTableDb(FileSystem* fs, const std::string& db_path) {
+  if (fs->Exists(db_path) || fs->IsLink(db_path)) return db_path;
+  const std::string name = BaseName(db_path);
+  const size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos) return db_path;
+  // The name's own extension: "t.db" finds T.DB, and "t" never becomes T.DB.
+  std::string found = fs->FindSibling(db_path, std::string_view(name).substr(dot + 1));
+  return found.empty() ? db_path : found;
+}
+
 std::string TableName(const std::string& db_path) {
   std::string name = BaseName(db_path);
   const size_t dot = name.find_last_of('.');

@@ -17,6 +17,11 @@ namespace paradox {
 std::vector<std::string> FindTableFiles(FileSystem* fs, const std::string& db_path,
                                         uint16_t num_fields = 255);
 
+// The .DB `db_path` names as it is spelled on disk: `db_path` itself when
+// that file (or link) is there, else the same name in another letter case
+// (as FileSystem::FindSibling finds it); `db_path` when there is neither.
+std::string FindTableDb(FileSystem* fs, const std::string& db_path);
+
 // "CUSTOMER" for ".../CUSTOMER.DB", for messages.
 std::string TableName(const std::string& db_path);
 

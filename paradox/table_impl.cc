@@ -10,6 +10,7 @@
 #include "paradox/read_window_file.h"
 #include "paradox/replace_files.h"
 #include "paradox/status_util.h"
+#include "paradox/table_files.h"
 #include "paradox/table_password.h"
 #include "paradox/utf8.h"
 #include "paradox/value_codec.h"
@@ -87,8 +88,10 @@ Status SettleJournal(FileSystem* fs, const std::string& path, Status* refused,
 }
 }  // namespace
 
-Status TableImpl::Open(FileSystem* fs, const std::string& path, const OpenOptions& options,
+Status TableImpl::Open(FileSystem* fs, const std::string& given, const OpenOptions& options,
                        std::unique_ptr<TableImpl>* table) {
+  // The name in any letter case; every file name below derives from the real one.
+  const std::string path = FindTableDb(fs, given);
   std::unique_ptr<TableImpl> t(new TableImpl(fs, path, options));
   if (!fs->Exists(path)) return Status::NotFound("Table file " + BaseName(path) + " is missing");
   // A replacement of the files cut short is settled before the .DB is
@@ -137,8 +140,10 @@ Status TableImpl::Open(FileSystem* fs, const std::string& path, const OpenOption
   return Status::OK();
 }
 
-Status TableImpl::Describe(FileSystem* fs, const std::string& path, const OpenOptions& options,
+Status TableImpl::Describe(FileSystem* fs, const std::string& given, const OpenOptions& options,
                            std::unique_ptr<TableImpl>* table) {
+  // The name in any letter case; every file name below derives from the real one.
+  const std::string path = FindTableDb(fs, given);
   std::unique_ptr<TableImpl> t(new TableImpl(fs, path, options));
   if (!fs->Exists(path)) return Status::NotFound("Table file " + BaseName(path) + " is missing");
   // The header as every other command sees it: a half-made one (a protect

@@ -9,6 +9,7 @@
 #include "paradox/secondary_index.h"
 #include "paradox/status_util.h"
 #include "paradox/table_impl.h"
+#include "paradox/table_files.h"
 #include "paradox/table_password.h"
 #include "paradox/write_journal.h"
 
@@ -54,8 +55,9 @@ Status Store(const std::string& plain, uint32_t check_value,
 
 }  // namespace
 
-Status ChangeTablePassword(FileSystem* fs, const std::string& path, const std::string& password,
+Status ChangeTablePassword(FileSystem* fs, const std::string& given, const std::string& password,
                            const std::string& new_password, uint16_t code_page) {
+  const std::string path = FindTableDb(fs, given);
   OpenOptions options;
   options.writable = true;
   options.password = password;

@@ -4,9 +4,11 @@
 // (encoded in the table's code page), decimal numbers for S I + N $ #,
 // true/false for L, YYYY-MM-DD for D, HH:MM:SS[.mmm] for T,
 // YYYY-MM-DDTHH:MM:SS[.mmm] for @, hex digits for Y, and @PATH for the bytes
-// of a file (any BLOB field; for other fields '@' is text). A value is taken whole or refused: text that
-// is not wholly of its form, or a value its field cannot hold, is an error
-// and nothing is written.
+// of a file (any BLOB field; for other fields '@' is text). A graphic field
+// takes a graphic value (the 8-byte graphic header and a BMP) unless --raw
+// says the bytes are meant as they are. A value is taken whole or refused:
+// text that is not wholly of its form, or a value its field cannot hold, is
+// an error and nothing is written.
 #include <charconv>
 #include <string>
 #include <string_view>
@@ -16,6 +18,8 @@
 #include "export/calendar.h"
 #include "paradox/value_codec.h"
 #include "tools/pdxtool/command.h"
+#include "tools/pdxtool/operands.h"
+#include "tools/pdxtool/picture_value.h"
 #include "tools/pdxtool/table_access.h"
 #include "tools/pdxtool/value_file.h"
 
@@ -65,15 +69,19 @@ std::string TextOrThrow(const paradox::Table& table, bool stand_in, const std::s
   return bytes;
 }
 
-std::string Encode(const paradox::Table& table, bool stand_in, const paradox::Field& f,
+std::string Encode(const paradox::Table& table, bool stand_in, bool raw, const paradox::Field& f,
                    const std::string& text) {
   using paradox::FieldType;
   using paradox::Value;
   const std::string what = "value of " + f.name;
   std::string bytes;
   if (f.is_blob()) {
-    if (!text.empty() && text[0] == '@') return ReadValueFileOrThrow(text.substr(1));
-    return TextOrThrow(table, stand_in, text, what);
+    const bool file = !text.empty() && text[0] == '@';
+    bytes = file ? ReadValueFileOrThrow(text.substr(1)) : TextOrThrow(table, stand_in, text, what);
+    if (!raw && f.type == FieldType::kGraphic)
+      GraphicValueOrThrow(bytes, f.name, file ? text.substr(1) : "the text '" + text + "'",
+                          "set-blob --picture stores a picture file; --raw stores the bytes as they are");
+    return bytes;
   }
   Value v;
   switch (f.type) {
@@ -136,7 +144,9 @@ std::string Encode(const paradox::Table& table, bool stand_in, const paradox::Fi
 
 }  // namespace
 
-int RunAppend(const Invocation& inv) {
+int RunAppend(const Invocation& given) {
+  bool raw = false;
+  const Invocation inv = WithoutFlag(given, "--raw", &raw);
   if (inv.args.empty()) throw UsageError("TABLE is needed");
   for (const std::string& arg : inv.args)
     if (arg.size() > 1 && arg[0] == '-') throw UsageError("unknown option " + arg);
@@ -153,7 +163,7 @@ int RunAppend(const Invocation& inv) {
     for (const paradox::FieldUpdate& earlier : values)
       if (earlier.field == field)
         throw UsageError("field " + table->fields()[field].name + " is given twice");
-    values.push_back({field, Encode(*table, stand_in, table->fields()[field], a.substr(eq + 1))});
+    values.push_back({field, Encode(*table, stand_in, raw, table->fields()[field], a.substr(eq + 1))});
   }
   paradox::Status s = table->AppendRecord(values);
   if (!s.ok()) throw ToolError(s.message());

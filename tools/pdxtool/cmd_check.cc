@@ -8,6 +8,7 @@
 
 #include "paradox/check.h"
 #include "paradox/file.h"
+#include "paradox/table_files.h"
 #include "tools/pdxtool/command.h"
 #include "tools/pdxtool/operands.h"
 #include "tools/pdxtool/table_access.h"
@@ -19,7 +20,8 @@ int RunCheck(const Invocation& inv) {
   // A program writing the table may be half-way through a change; checking
   // then would report problems that are not there.
   std::unique_ptr<paradox::FileLock> lock;
-  paradox::Status s = paradox::FileSystem::Default()->Lock(inv.args[0], paradox::LockKind::kShared, &lock);
+  paradox::FileSystem* fs = paradox::FileSystem::Default();
+  paradox::Status s = fs->Lock(paradox::FindTableDb(fs, inv.args[0]), paradox::LockKind::kShared, &lock);
   if (s.IsLocked()) throw ToolError("Table " + std::filesystem::path(inv.args[0]).stem().string() + " is locked by another program");
   std::vector<std::string> problems;
   s = paradox::CheckTable(inv.args[0], &problems);

@@ -1,8 +1,9 @@
-// pdxtool set-blob TABLE RECNO FIELD FILE [--picture]: the bytes of FILE
-// become the value of one BLOB field (stored as they are; a graphic value
-// needs its 8-byte graphic header in FILE). --picture (graphic fields): FILE
-// is a picture, a BMP or any format Qt reads, stored as a BMP with the
-// graphic header; anything else is refused and nothing is stored.
+// pdxtool set-blob TABLE RECNO FIELD FILE [--picture | --raw]: the bytes of
+// FILE become the value of one BLOB field, stored as they are; for a graphic
+// field FILE must be a graphic value (the 8-byte graphic header and a BMP),
+// unless --raw. --picture (graphic fields): FILE is a picture, a BMP or any
+// format Qt reads, stored as a BMP with the graphic header. Anything refused
+// stores nothing.
 #include <string>
 
 #include "tools/pdxtool/command.h"
@@ -14,9 +15,10 @@
 namespace pdxtool {
 
 int RunSetBlob(const Invocation& given) {
-  bool picture = false;
-  const Invocation inv = WithoutFlag(given, "--picture", &picture);
+  bool picture = false, raw = false;
+  const Invocation inv = WithoutFlag(WithoutFlag(given, "--picture", &picture), "--raw", &raw);
   ExpectOperands(inv, 4, "TABLE, RECNO, FIELD and FILE are needed");
+  if (picture && raw) throw UsageError("--picture and --raw cannot be given together");
   // A malformed RECNO is a usage error even when the table cannot be opened.
   RecordNumberOrThrow(inv.args[1]);
   auto table = OpenTableOrThrow(inv.args[0], inv, true);
@@ -24,7 +26,13 @@ int RunSetBlob(const Invocation& given) {
   int field = BlobFieldIndexOrThrow(*table, inv.args[2]);
   if (picture) GraphicFieldOrThrow(*table, field);
   std::string bytes = ReadValueFileOrThrow(inv.args[3]);
-  if (picture) bytes = GraphicValueOfPicture(bytes, inv.args[3]);
+  if (picture) {
+    bytes = GraphicValueOfPicture(bytes, inv.args[3]);
+  } else if (!raw && table->fields()[field].type == paradox::FieldType::kGraphic) {
+    // The window would show such a value as an empty picture.
+    GraphicValueOrThrow(bytes, table->fields()[field].name, inv.args[3],
+                        "use --picture for a picture file, or --raw to store the bytes as they are");
+  }
   paradox::Status s = table->UpdateRecord(index, {{field, bytes}});
   if (!s.ok()) throw ToolError(s.message());
   return kExitOk;

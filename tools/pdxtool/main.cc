@@ -26,14 +26,17 @@ const Command kCommands[] = {
     {"blob", "TABLE RECNO FIELD [--picture]",
      "the raw bytes of one BLOB value (RECNO from 1); --picture: a graphic value's BMP, without "
      "its graphic header", RunBlob},
-    {"set-blob", "TABLE RECNO FIELD FILE [--picture]",
-     "the bytes of FILE become one BLOB value; --picture: FILE is a picture (BMP, PNG, JPEG...), "
-     "stored as a BMP with the graphic header", RunSetBlob},
+    {"set-blob", "TABLE RECNO FIELD FILE [--picture | --raw]",
+     "the bytes of FILE become one BLOB value (for a graphic field, a graphic value: the graphic "
+     "header and a BMP); --picture: FILE is a picture (BMP, PNG, JPEG...), stored as a BMP with the "
+     "graphic header; --raw: the bytes as they are, whatever the field", RunSetBlob},
     {"export-blobs", "TABLE FIELD DIR",
      "every non-empty value of FIELD to a file in DIR, named by record number and key values "
      "(.bmp pictures, .txt text as UTF-8, .bin raw bytes)", RunExportBlobs},
     {"delete", "TABLE RECNO", "removes one record", RunDelete},
-    {"append", "TABLE FIELD=VALUE...", "adds one record (VALUE @PATH: a file's bytes)", RunAppend},
+    {"append", "TABLE FIELD=VALUE... [--raw]",
+     "adds one record (VALUE @PATH: a file's bytes; a graphic field takes a graphic value, the "
+     "graphic header and a BMP); --raw: BLOB values as they are, whatever the field", RunAppend},
     {"create", "TABLE SPEC [--key N] [--level 4|5|7] [--block-size N] [--replace]",
      "creates an empty table; SPEC is NAME:TYPE;... e.g. \"Id:+;Name:A40;Notes:M60\"; an existing "
      "table only with --replace", RunCreate},

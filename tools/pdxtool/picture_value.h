@@ -11,6 +11,17 @@ namespace pdxtool {
 // one, else the value as it is.
 std::string_view BmpOfGraphicValue(std::string_view value);
 
+// Empty when `value` is a graphic value: the graphic header, then a BMP whose
+// file and DIB headers agree with each other and with its length; else what
+// is wrong, for a message.
+std::string GraphicValueProblem(std::string_view value);
+
+// ToolError unless `value` is empty or a graphic value (see
+// GraphicValueProblem), for a value from `source` meant for the graphic field
+// `field`; `hint` says what to do instead.
+void GraphicValueOrThrow(std::string_view value, const std::string& field,
+                         const std::string& source, const std::string& hint);
+
 // The graphic value for a picture file: a BMP as it is, any other picture
 // Qt's image readers know converted to a 24-bit BMP, with the graphic header
 // in front. ToolError naming `path` when the bytes are not a picture. The
