@@ -204,15 +204,14 @@ QVariant DBGridModel::headerData(int section, Qt::Orientation orientation, int r
     return QVariant();
   }
   // The record indicator: an arrow on the current record, a pencil while it
-  // is being edited, a star for a new record.
+  // is being edited, new or not.
   if (role != Qt::DisplayRole) return QVariant();
   TTable* table = Table();
   if (!table || RecordOf(section) < 0 || RecordOf(section) != table->RecNo()) return QString();
   switch (table->State()) {
     case dsEdit:
-      return QStringLiteral("✎");
     case dsInsert:
-      return QStringLiteral("✱");
+      return QStringLiteral("✎");
     default:
       return QStringLiteral("▶");
   }

@@ -200,7 +200,12 @@ void TTable::Append() {
   CheckBrowseMode();
   if (!CanModify()) throw EDatabaseError(kReadOnly);
   impl_->edits.clear();
+  // The new record is shown where it will be stored: after the last one.
+  recno_before_insert_ = recno_;
+  recno_ = impl_->count;
   SetState(dsInsert);
+  emit RecordInserted(recno_);
+  emit RecordChanged(recno_);
   emit DataChanged();
 }
 
@@ -227,7 +232,7 @@ void TTable::Post() {
   if (inserted) recno_ = impl_->count - 1;
   SetState(dsBrowse);
   if (inserted) {
-    emit RecordInserted(recno_);
+    // Its row was announced when the insert began.
     emit RecordsChanged();
     emit RecordChanged(recno_);
   }
@@ -236,8 +241,15 @@ void TTable::Post() {
 
 void TTable::Cancel() {
   if (state_ != dsEdit && state_ != dsInsert) return;
+  const bool inserting = state_ == dsInsert;
   impl_->edits.clear();
   SetState(dsBrowse);
+  if (inserting) {
+    const int dropped = recno_;
+    recno_ = std::min(recno_before_insert_, impl_->count - 1);
+    emit RecordRemoved(dropped);
+    emit RecordChanged(recno_);
+  }
   emit EditCancelled();
   emit DataChanged();
 }

@@ -154,6 +154,7 @@ class TTable : public QObject {
   TFieldDefs field_defs_;
   std::vector<std::unique_ptr<TField>> fields_;
   int recno_ = -1;
+  int recno_before_insert_ = -1;  // where Cancel returns to from a new record
   TDataSetState state_ = dsInactive;
   // SuggestedCodePage's answer for this open (-1: not asked yet): it reads
   // the first records, and menus ask on every right click.

@@ -139,4 +139,42 @@ TEST_F(RecordDelete, EmptiedGraphicTableTakesANewRecordFromThePictureView) {
   EXPECT_EQ(W().DBI->Picture().size(), QSize(6, 4));
 }
 
+// Text typed into the memo of an emptied table makes a new record: the grid
+// shows it while it is typed, Esc drops it, and leaving the table stores it.
+TEST_F(RecordDelete, EmptiedMemoTableShowsTheRecordBeingTyped) {
+  REQUIRE_COPY(table, "paradoxdriver/fields/memo.db");
+  ChooseTable(table);
+  ClickCell(0, 1);
+  CtrlDeleteThenEnter();
+  CtrlDeleteThenEnter();
+  ASSERT_EQ(W().T->RecordCount(), 0);
+  ASSERT_FALSE(W().dbM->isHidden());
+  QAbstractItemModel& rows = *W().dbG->model();
+  ASSERT_EQ(rows.rowCount(), 0);
+
+  auto type = [&](const QString& text) {
+    for (QChar c : text) ui_testing::Press(W().dbM, c.unicode(), QString(c));
+  };
+  type(QStringLiteral("Hi"));
+  EXPECT_EQ(W().T->State(), dsInsert);
+  ASSERT_EQ(rows.rowCount(), 1);
+  EXPECT_EQ(rows.headerData(0, Qt::Vertical).toString(), QStringLiteral("✎"));
+  EXPECT_EQ(Current(), W().dbG->RecordIndex(0, 1));
+  EXPECT_EQ(W().dbM->toPlainText(), QStringLiteral("Hi"));
+
+  ui_testing::Press(W().dbM, Qt::Key_Escape);
+  EXPECT_EQ(W().T->State(), dsBrowse);
+  EXPECT_EQ(rows.rowCount(), 0);
+  EXPECT_EQ(W().T->RecordCount(), 0);
+  EXPECT_TRUE(W().dbM->toPlainText().isEmpty());
+
+  type(QStringLiteral("Bye"));
+  ASSERT_EQ(rows.rowCount(), 1);
+  ChooseTable(table);  // the same table again: the typed record is stored first
+  EXPECT_TRUE(errors_.empty()) << errors_.front().text.toStdString();
+  ASSERT_EQ(W().T->RecordCount(), 1);
+  EXPECT_EQ(rows.rowCount(), 1);
+  EXPECT_EQ(W().T->FieldByName(QStringLiteral("MEMO"))->AsString(), QStringLiteral("Bye"));
+}
+
 }  // namespace
