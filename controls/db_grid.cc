@@ -253,12 +253,13 @@ QModelIndex TDBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modif
       column = std::min(column + 1, columns - 1);
       break;
     case MoveHome:
-      column = 0;
+      // Ctrl+Home: the first record, same column; Home: the first column.
       if (ctrl) target = 0;
+      else column = 0;
       break;
     case MoveEnd:
-      column = columns - 1;
       if (ctrl) target = model_->RecordCount() - 1;
+      else column = columns - 1;
       break;
     default:
       break;
@@ -380,8 +381,9 @@ void TDBGrid::mousePressEvent(QMouseEvent* event) {
   // stored; otherwise nothing of the click happens: no focus change, no
   // selection, no cell click, and the editor keeps what was typed.
   const QModelIndex index = indexAt(event->position().toPoint());
+  const bool moves = event->button() == Qt::LeftButton || event->button() == Qt::RightButton;
   hold_window_ = true;
-  if (event->button() == Qt::LeftButton && index.isValid() && !MoveToRecord(model_->RecordOf(index.row()))) {
+  if (moves && index.isValid() && !MoveToRecord(model_->RecordOf(index.row()))) {
     hold_window_ = false;
     press_refused_ = true;
     event->accept();
@@ -389,6 +391,15 @@ void TDBGrid::mousePressEvent(QMouseEvent* event) {
   }
   QTableView::mousePressEvent(event);
   hold_window_ = false;
+  // The context menu opens before the button is released, so a right click
+  // applies the cell's rule on the press. When the rule refuses (the field
+  // being left cannot take its text), the grid went back and no menu opens.
+  if (event->button() == Qt::RightButton && index.isValid() && index.column() < ColumnCount() &&
+      OnCellClick) {
+    TColumn* column = Columns(index.column());
+    RaiseEvent([&] { OnCellClick(column); });
+    press_refused_ = SelectedIndex() != index.column();
+  }
 }
 
 void TDBGrid::mouseMoveEvent(QMouseEvent* event) {
@@ -413,6 +424,10 @@ void TDBGrid::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TDBGrid::contextMenuEvent(QContextMenuEvent* event) {
+  if (event->reason() == QContextMenuEvent::Mouse && press_refused_) {
+    event->accept();
+    return;
+  }
   if (!OnContextPopup) {
     QTableView::contextMenuEvent(event);
     return;

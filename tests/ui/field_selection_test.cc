@@ -2,6 +2,9 @@
 
 #include <QHeaderView>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QMenu>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -127,6 +130,107 @@ TEST_F(WindowTest, GridEventsDriveTheEditorPanel) {
   EXPECT_EQ(grid.SelectedIndex(), graphic);
   ExpectPanel(W(), {nullptr, "Graphic", "Graphic", "Bitmap field"});
   EXPECT_TRUE(errors_.empty());
+}
+
+// A right click as a user's: the press, the context menu at once (as on
+// X11), the release.
+void RightClick(QWidget* w, const QPoint& pos) {
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(pos), QPointF(w->mapToGlobal(pos)),
+                    Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, pos, w->mapToGlobal(pos));
+  QApplication::sendEvent(w, &menu);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(pos), QPointF(w->mapToGlobal(pos)),
+                      Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &release);
+}
+
+// A right click that moves the current cell applies the rule as a left
+// click does; the menu, closed with Esc (whose release reaches the grid),
+// changes nothing more. A right click the table cannot follow (an edit it
+// cannot store) moves nothing and opens no menu.
+TEST_F(WindowTest, RightClickAppliesTheRuleAndClosingItsMenuChangesNothingMore) {
+  REQUIRE_COPY(biolife, "rparadox/extdata/biolife.db");
+  ShowWindow();
+  ChooseTable(biolife);
+  TDBGrid& grid = *W().dbG;
+  for (int i = 0; i < grid.ColumnCount(); ++i) grid.setColumnWidth(i, 60);
+  int menus = 0;
+  app_.PopupMenuHook = [&](QMenu&) { ++menus; };
+  auto cell = [&](int row, const char* name) {
+    return grid.visualRect(grid.RecordIndex(row, ColumnOf(W(), name))).center();
+  };
+  struct Case {
+    int row;
+    const char* column;
+    Panel panel;
+  };
+  const Case kCases[] = {
+      {2, "Notes", {"Notes", nullptr, "Notes", "Text memo field"}},
+      {1, "Graphic", {nullptr, "Graphic", "Graphic", "Bitmap field"}},
+      {3, "Category", {nullptr, nullptr, "", ""}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.column);
+    const int before = menus;
+    RightClick(grid.viewport(), cell(c.row, c.column));
+    EXPECT_EQ(menus, before + 1);
+    EXPECT_EQ(W().T->RecNo(), c.row);
+    EXPECT_EQ(grid.currentIndex(), grid.RecordIndex(c.row, ColumnOf(W(), c.column)));
+    ExpectPanel(W(), c.panel);
+    QKeyEvent esc(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&grid, &esc);
+    EXPECT_EQ(grid.currentIndex(), grid.RecordIndex(c.row, ColumnOf(W(), c.column)));
+    ExpectPanel(W(), c.panel);
+  }
+  EXPECT_TRUE(errors_.empty());
+
+  // memo.db without its .MB cannot store a value longer than its leader.
+  REQUIRE_COPY(memo, "paradoxdriver/fields/memo.db");
+  QFile::remove(QString::fromStdString(memo.substr(0, memo.size() - 2) + "mb"));
+  ChooseTable(memo);
+  grid.setColumnWidth(1, 60);
+  Click(grid.viewport(), grid.visualRect(grid.RecordIndex(1, 1)).center());  // held in the record
+  W().dbM->setFocus();
+  W().dbM->insertPlainText(QString(300, QLatin1Char('x')));
+  const int menus_before = menus;
+  errors_.clear();  // record 0's value, shown at the start, needs the .MB
+  RightClick(grid.viewport(), grid.visualRect(grid.RecordIndex(0, 0)).center());
+  EXPECT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(menus, menus_before);
+  EXPECT_EQ(W().T->RecNo(), 1);
+  EXPECT_EQ(grid.currentIndex(), grid.RecordIndex(1, 1));
+  ExpectPanel(W(), {"MEMO", nullptr, "MEMO", "Text memo field"});
+}
+
+// Ctrl+Home and Ctrl+End go to the first and the last record and keep the
+// column; Home and End go to the first and the last column.
+TEST_F(WindowTest, CtrlHomeAndCtrlEndKeepTheColumn) {
+  REQUIRE_COPY(biolife, "rparadox/extdata/biolife.db");
+  ShowWindow();
+  ChooseTable(biolife);
+  TDBGrid& grid = *W().dbG;
+  const int notes = ColumnOf(W(), "Notes");
+  const int last = W().T->RecordCount() - 1;
+  Click(grid.viewport(), grid.visualRect(grid.RecordIndex(2, notes)).center());
+  struct Case {
+    int key;
+    Qt::KeyboardModifiers mods;
+    int row;
+    int column;
+  };
+  const Case kCases[] = {
+      {Qt::Key_End, Qt::ControlModifier, last, notes},
+      {Qt::Key_Home, Qt::ControlModifier, 0, notes},
+      {Qt::Key_End, Qt::NoModifier, 0, grid.ColumnCount() - 1},
+      {Qt::Key_Home, Qt::NoModifier, 0, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.key);
+    ui_testing::Press(&grid, c.key, QString(), c.mods);
+    EXPECT_EQ(W().T->RecNo(), c.row);
+    EXPECT_EQ(grid.currentIndex(), grid.RecordIndex(c.row, c.column));
+  }
 }
 
 TEST_F(WindowTest, RuleForTypesNoSampleHolds) {
