@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "controls/picture_to_bmp.h"
+#include "picture/picture_check.h"
 
 namespace {
 
@@ -28,6 +29,11 @@ void TBitmap::LoadFromBytes(const QByteArray& bytes) {
     return;
   }
   if (bytes.size() < kFileHeaderSize) Fail("Stream read error");
+  // A damaged file may still decode, with grey or blank where its data is
+  // missing; a huge one would take the memory its header claims.
+  const std::string problem =
+      picture::PictureFileProblem(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+  if (!problem.empty()) throw std::runtime_error(problem);
   if (!bytes.startsWith("BM")) {
     // Another picture format: stored as the BMP a graphic field holds.
     QByteArray bmp = PictureToBmp(bytes);

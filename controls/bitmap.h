@@ -11,8 +11,10 @@
 class TBitmap {
  public:
   // Throws std::runtime_error: "Bitmap image is not valid" when the file is
-  // not a picture (or a damaged BMP), "Stream read error" when it is shorter
-  // than the BMP file header. An empty file gives an empty picture.
+  // not a picture, "Picture file is damaged: …" when it does not decode
+  // whole, "Picture is too large to decode: …" past the memory limit,
+  // "Stream read error" when it is shorter than the BMP file header. An
+  // empty file gives an empty picture.
   void LoadFromFile(const QString& fileName);
   // Same rules for bytes already in memory.
   void LoadFromBytes(const QByteArray& bytes);

@@ -4,7 +4,11 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <stdexcept>
+#include <string>
+
 #include "controls/bmp_encoder.h"
+#include "picture/decode_limit.h"
 
 namespace {
 
@@ -31,8 +35,18 @@ QByteArray PictureToBmp(const QByteArray& file) {
   // The format comes from the content, never from a file name.
   QImageReader reader(&buffer);
   reader.setAutoTransform(true);
+  if (!reader.canRead()) return {};
+  const QByteArray format = QImageReader::imageFormat(&buffer).toUpper();
+  const QSize size = reader.size();
+  if (size.isValid()) {
+    const std::string too_large = picture::DecodeSizeProblem(static_cast<uint64_t>(size.width()),
+                                                             static_cast<uint64_t>(size.height()));
+    if (!too_large.empty()) throw std::runtime_error(too_large);
+  }
   QImage image = reader.read();
-  if (image.isNull()) return {};
+  if (image.isNull())
+    throw std::runtime_error("Picture file is damaged: the " + format.toStdString() +
+                             " data cannot be read (" + reader.errorString().toStdString() + ")");
   if (image.hasAlphaChannel()) image = OverWhite(image);
   return EncodeBmp24(image);
 }

@@ -72,6 +72,18 @@ TEST_F(PictureOption, RefusalsStoreNothing) {
   const std::string empty = dir_.File("empty.bmp");
   testing_support::WriteFileBytes(empty, "");
   const std::string memo_sample = testing_support::SamplePath("paradoxdriver/fields/memo.db");
+  const std::string bmp = dir_.File("p.bmp");
+  ASSERT_EQ(RunPdxtool({"make-bmp", bmp}).exit_code, 0);
+  auto patched = [&](const char* name, size_t offset, uint32_t value) {
+    std::string bytes = testing_support::ReadFileBytes(bmp);
+    for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>(value >> (8 * i));
+    testing_support::WriteFileBytes(dir_.File(name), bytes);
+    return dir_.File(name);
+  };
+  const std::string far = patched("far.bmp", 10, 0x80000000u);
+  const std::string tall = patched("tall.bmp", 22, 50000);
+  const std::string cut_png = dir_.File("cut.png");
+  testing_support::WriteFileBytes(cut_png, std::string(kPng).substr(0, std::string(kPng).size() / 2));
   struct Case {
     std::vector<std::string> args;
     const char* error;
@@ -81,6 +93,11 @@ TEST_F(PictureOption, RefusalsStoreNothing) {
       {{"set-blob", table_, "1", "Graph", empty, "--picture"}, "the file is empty, not a picture"},
       {{"set-blob", table_, "1", "Graph", dir_.File("missing.png"), "--picture"}, "cannot read"},
       {{"blob", memo_sample, "1", "MEMO", "--picture"}, "--picture needs a graphic field; field 'MEMO' is Memo"},
+      {{"set-blob", table_, "1", "Graph", far, "--picture"},
+       "far.bmp: Picture file is damaged: the BMP's pixels start at byte 2147483648"},
+      {{"set-blob", table_, "1", "Graph", tall, "--picture"}, "tall.bmp: Picture file is damaged: the BMP is cut short"},
+      {{"set-blob", table_, "1", "Graph", cut_png, "--picture"},
+       "cut.png: Picture file is damaged: the PNG data cannot be read"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.error);

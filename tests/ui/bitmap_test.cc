@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include <zlib.h>
+
 #include "controls/bitmap.h"
 #include "paradox/coding.h"
 #include "tests/ui/window_fixture.h"
@@ -18,6 +20,17 @@ std::string LoadError(const QByteArray& bytes) {
   return "";
 }
 
+// `png` with its header claiming another size (its checksum made to match).
+QByteArray PngClaiming(QByteArray png, quint32 width, quint32 height) {
+  for (int i = 0; i < 4; ++i) {
+    png[16 + i] = static_cast<char>(width >> (24 - 8 * i));
+    png[20 + i] = static_cast<char>(height >> (24 - 8 * i));
+  }
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(png.constData() + 12), 17);  // type + data
+  for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+  return png;
+}
+
 TEST(Bitmap, LoadRules) {
   ui_testing::QtApp();
   struct Case {
@@ -26,6 +39,7 @@ TEST(Bitmap, LoadRules) {
     const char* error;
   };
   const QByteArray bmp = ui_testing::BmpFile(3, 2);
+  const QByteArray png = ui_testing::PngFile(64, 48);
   const Case kCases[] = {
       {"bmp", bmp, ""},
       {"empty file", QByteArray(), ""},
@@ -34,10 +48,16 @@ TEST(Bitmap, LoadRules) {
       {"shorter than the file header", QByteArray("BM\x10\x00", 4), "Stream read error"},
       {"one byte", QByteArray("X"), "Stream read error"},
       {"BM with a broken bitmap", QByteArray("BM") + QByteArray(40, '\xff'), "Bitmap image is not valid"},
+      // The formats Qt's readers judge alone.
+      {"png cut in half", png.left(png.size() / 2), "Picture file is damaged: the PNG data cannot be read ("},
+      {"png of 30000 x 20000", PngClaiming(png, 30000, 20000),
+       "Picture is too large to decode: 30000 x 20000 pixels need 2289 MB, more than 256 MB"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(LoadError(c.bytes), c.error);
+    const std::string error = LoadError(c.bytes);
+    if (*c.error == '\0') EXPECT_EQ(error, "");
+    else EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
   }
 }
 

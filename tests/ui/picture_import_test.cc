@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+
 #include "controls/db_image.h"
 #include "controls/panel.h"
 #include "dataaccess/table.h"
@@ -54,13 +57,23 @@ TEST_F(PictureImport, FailuresShowTheirTextAndLeaveTheRecord) {
   REQUIRE_COPY(table, "paradoxdriver/fields/graphic240.db");
   const std::string text = WriteFile("notes.bmp", QByteArray("not a bitmap at all"));
   const std::string short_file = WriteFile("short.bmp", QByteArray("BM\x01\x02", 4));
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(QImage::fromData(ui_testing::PngFile(200, 100)).save(&buffer, "JPEG"));
+  const std::string cut_jpeg = WriteFile("cut.jpg", jpeg.left(300));
+  QByteArray far_bmp = ui_testing::BmpFile(4, 4);
+  far_bmp[13] = '\x80';  // the pixels 2 GB in
+  const std::string damaged_bmp = WriteFile("far.bmp", far_bmp);
   struct Case {
     std::string file;
-    const char* error;
+    const char* error;  // what the box says, or how it starts
   };
   const Case kCases[] = {
       {text, "Bitmap image is not valid."},
       {short_file, "Stream read error."},
+      {cut_jpeg, "Picture file is damaged: the JPEG data is cut or corrupt ("},
+      {damaged_bmp, "Picture file is damaged: the BMP's pixels start at byte 2147483702, outside its 102 bytes."},
   };
   ChooseTable(table);
   const QByteArray before = Graph();
@@ -70,7 +83,7 @@ TEST_F(PictureImport, FailuresShowTheirTextAndLeaveTheRecord) {
     ChoosePicture(c.file);
     ASSERT_EQ(errors_.size(), 1u);
     EXPECT_EQ(errors_[0].title, QStringLiteral("Lorvane"));
-    EXPECT_EQ(errors_[0].text, QString::fromUtf8(c.error));
+    EXPECT_TRUE(errors_[0].text.startsWith(QString::fromUtf8(c.error))) << errors_[0].text.toStdString();
     EXPECT_EQ(W().T->State(), dsBrowse);
     EXPECT_EQ(Graph(), before);
   }
