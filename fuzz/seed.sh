@@ -3,6 +3,7 @@
 # length of the .DB, the .DB, then its .MB cut to keep the seed within
 # 64 KiB (the protected ones in encrypt/ among them, read with their password
 # 123). journal_fuzz: a few journals made here. chain_fuzz: a few chains.
+# picture_fuzz: a few small pictures.
 # Usage: fuzz/seed.sh TARGET_NAME CORPUS_DIR
 # The samples are in $LORVANE_SAMPLES, else ../shared/samples beside the
 # checkout. Without them there is nothing to seed, which under CI (CI=true)
@@ -98,6 +99,24 @@ seeds = {
 for name, body in seeds.items():
     with open(os.path.join(sys.argv[1], 'seed-' + name), 'wb') as f:
         f.write(body + reads)
+PY
+  exit 0
+fi
+if [ "$name" = picture_fuzz ]; then
+  # A BMP, a GIF and the start of a JPEG, small enough to mutate.
+  mkdir -p "$corpus"
+  python3 - "$corpus" <<'PY'
+import os, struct, sys
+w, h = 5, 3
+row = (w * 3 + 3) // 4 * 4
+bmp = b'BM' + struct.pack('<IHHI', 54 + row * h, 0, 0, 54)
+bmp += struct.pack('<IiiHHIIiiII', 40, w, h, 1, 24, 0, row * h, 0, 0, 0, 0) + bytes(range(row * h))
+gif = (b'GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00'
+       b',\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;')
+jpeg = b'\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00\xff\xd9'
+for name, body in {'bmp': bmp, 'gif': gif, 'jpeg': jpeg}.items():
+    with open(os.path.join(sys.argv[1], 'seed-' + name), 'wb') as f:
+        f.write(body)
 PY
   exit 0
 fi

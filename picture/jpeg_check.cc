@@ -10,12 +10,11 @@
 namespace picture {
 namespace {
 
-// Errors jump back out of libjpeg; warnings (corrupt or missing data) are
-// kept, the first one in words.
+// Errors, and warnings of corrupt or missing data, jump back out of
+// libjpeg at once: nothing after the first one is worth decoding.
 struct ErrorTrap {
   jpeg_error_mgr mgr;
   jmp_buf jump;
-  bool warned = false;
   char message[JMSG_LENGTH_MAX] = {};
 };
 
@@ -26,10 +25,7 @@ void OnError(j_common_ptr cinfo) {
 }
 
 void OnMessage(j_common_ptr cinfo, int level) {
-  auto* trap = reinterpret_cast<ErrorTrap*>(cinfo->err);
-  if (level >= 0 || trap->warned) return;  // trace messages, later warnings
-  trap->warned = true;
-  (*cinfo->err->format_message)(cinfo, trap->message);
+  if (level < 0) OnError(cinfo);  // trace messages (level >= 0) pass
 }
 
 void Silent(j_common_ptr) {}
@@ -80,7 +76,7 @@ std::string JpegProblem(std::string_view file, bool* too_large) {
     *too_large = true;
     return DecodeSizeProblem(width, height);
   }
-  if (!decoded || trap.warned) return "the JPEG data is cut or corrupt (" + std::string(trap.message) + ")";
+  if (!decoded) return "the JPEG data is cut or corrupt (" + std::string(trap.message) + ")";
   return {};
 }
 
