@@ -22,7 +22,9 @@ bool SortsBytewise(FieldType t) {
 
 Status KeyOrder::Make(const TableHeader& h, size_t count,
                       const std::function<std::string(size_t)>& what, KeyOrder* out) {
+  // `out` stays empty unless the whole key can be ordered.
   *out = KeyOrder();
+  KeyOrder made;
   if (count > h.field_descriptors.size())
     return Status::Corruption("The key has more fields than the file");
   uint32_t offset = 0;
@@ -31,10 +33,10 @@ Status KeyOrder::Make(const TableHeader& h, size_t count,
     const auto type = static_cast<FieldType>(d.type);
     const uint32_t width = type == FieldType::kBcd ? 17 : d.size;
     const bool alpha = type == FieldType::kAlpha;
-    if (alpha && out->order_ == nullptr) {
+    if (alpha && made.order_ == nullptr) {
       std::string name;
-      out->order_ = SortOrder::Of(h, &name);
-      if (out->order_ == nullptr)
+      made.order_ = SortOrder::Of(h, &name);
+      if (made.order_ == nullptr)
         return Status::NotSupported(what(i) + " needs sort order " + name + ", which is not supported");
     }
     if (!alpha && !SortsBytewise(type)) {
@@ -42,10 +44,10 @@ Status KeyOrder::Make(const TableHeader& h, size_t count,
       return Status::NotSupported(what(i) + " needs the key order of " + kind +
                                   " fields, which is not supported");
     }
-    out->parts_.push_back({offset, width, alpha});
+    made.parts_.push_back({offset, width, alpha});
     offset += width;
   }
-  out->size_ = offset;
+  *out = std::move(made);
   return Status::OK();
 }
 

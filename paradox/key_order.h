@@ -26,7 +26,6 @@ class KeyOrder {
   // <0, 0 or >0 as key `a` sorts before, with or after `b`; both hold at
   // least the key's bytes.
   int Compare(std::string_view a, std::string_view b) const;
-  size_t size() const { return size_; }
 
  private:
   struct Part {
@@ -34,7 +33,6 @@ class KeyOrder {
     bool alpha;
   };
   std::vector<Part> parts_;
-  size_t size_ = 0;
   const SortOrder* order_ = nullptr;
 };
 

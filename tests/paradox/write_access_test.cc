@@ -431,6 +431,29 @@ std::vector<std::string> IndexedCities(const std::string& db) {
   return cities;
 }
 
+// Every CUSTOMER.X06 entry's Blk Num names the block that holds its record
+// (found by CustNo): check takes Blk Num as a hint, the writer keeps it exact.
+void ExpectExactBlkNums(const std::string& db) {
+  auto read = [](const std::string& path, std::vector<std::string>* records, std::vector<uint32_t>* blocks) {
+    std::unique_ptr<paradox::File> f;
+    uint64_t size = 0;
+    paradox::TableHeader h;
+    ASSERT_TRUE(paradox::FileSystem::Default()->Open(path, paradox::OpenMode::kRead, &f).ok());
+    ASSERT_TRUE(f->Size(&size).ok());
+    ASSERT_TRUE(paradox::ReadHeader(*f, path, &h).ok());
+    ASSERT_TRUE(paradox::ReadChainRecords(*f, size, h, records, blocks).ok());
+  };
+  std::vector<std::string> records, entries;
+  std::vector<uint32_t> blocks, unused;
+  read(db, &records, &blocks);
+  read(db.substr(0, db.size() - 2) + "X06", &entries, &unused);
+  std::map<std::string, uint32_t> block_of;  // CustNo -> block
+  for (size_t i = 0; i < records.size(); ++i) block_of[records[i].substr(0, 4)] = blocks[i];
+  ASSERT_EQ(entries.size(), records.size());
+  for (const std::string& e : entries)  // City(15) CustNo(4) Blk Num(2)
+    EXPECT_EQ(paradox::GetRecordInt(e.data() + 19, 2), block_of.at(e.substr(15, 4))) << e.substr(0, 15);
+}
+
 std::string City(const paradox::Table& t, const std::string& name) {
   std::string v(t.fields()[t.FieldIndex("City")].width, '\0');
   return v.replace(0, name.size(), name);
@@ -455,6 +478,22 @@ TEST(Append, SecondaryIndexEntriesFollowTheSortOrder) {
   EXPECT_EQ(cities[1], "Aptos");
   EXPECT_EQ(cities[10], "santa cruz");
   EXPECT_EQ(cities[11], "Santa Cruz");
+  ExpectExactBlkNums(path);
+}
+
+// Emptying the head block moves the next block's records into it: their
+// entries' Blk Num follow them.
+TEST(Delete, EmptiedHeadBlockKeepsBlkNumExact) {
+  REQUIRE_SAMPLE(src, "paradoxdriver/db/CUSTOMER.DB");
+  testing_support::TempDir dir;
+  const std::string path = testing_support::CopyTable(src, dir.path());
+  paradox::Status s;
+  auto t = Open(path, true, &s);
+  ASSERT_TRUE(s.ok());
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(t->DeleteRecord(0).ok());  // blocks of 5 records
+  t.reset();
+  EXPECT_EQ(CheckProblems(path), std::vector<std::string>());
+  ExpectExactBlkNums(path);
 }
 
 // A case-insensitive index takes the new values folded to upper case.
@@ -473,6 +512,7 @@ TEST(Append, CaseInsensitiveIndexTakesFoldedValues) {
   EXPECT_EQ(cities[2], "APTOS");
   EXPECT_EQ(cities[3], "BERKELEY");
   EXPECT_EQ(cities[4], "LOS GATOS");
+  ExpectExactBlkNums(path);
 }
 
 // A table keyed on Alpha under a sort order this program does not know
