@@ -46,7 +46,7 @@ uint32_t KeySize(const std::vector<Field>& fields, uint16_t key_fields);
 Status LoadIndexes(FileSystem* fs, const std::string& db_path, const TableHeader& h,
                    const std::vector<Field>& fields, IndexSet* out);
 
-// A secondary index's part in an append: its key order and one new entry
+// What a secondary index needs for an append: its key order and one new entry
 // per new record (Blk Num still 0), its values as the index stores them.
 struct IndexAppend {
   KeyOrder order;

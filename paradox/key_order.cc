@@ -44,7 +44,7 @@ Status KeyOrder::Make(const TableHeader& h, size_t count,
       return Status::NotSupported(what(i) + " needs the key order of " + kind +
                                   " fields, which is not supported");
     }
-    made.parts_.push_back({offset, width, alpha});
+    made.segments_.push_back({offset, width, alpha});
     offset += width;
   }
   *out = std::move(made);
@@ -52,7 +52,7 @@ Status KeyOrder::Make(const TableHeader& h, size_t count,
 }
 
 int KeyOrder::Compare(std::string_view a, std::string_view b) const {
-  for (const Part& p : parts_) {
+  for (const Segment& p : segments_) {
     // A key cut short compares as if its missing bytes were absent.
     auto field = [&p](std::string_view k) {
       return p.offset < k.size() ? k.substr(p.offset, p.width) : std::string_view();

@@ -28,11 +28,11 @@ class KeyOrder {
   int Compare(std::string_view a, std::string_view b) const;
 
  private:
-  struct Part {
+  struct Segment {
     uint32_t offset, width;
     bool alpha;
   };
-  std::vector<Part> parts_;
+  std::vector<Segment> segments_;
   const SortOrder* order_ = nullptr;
 };
 

@@ -520,10 +520,10 @@ TEST(Append, CaseInsensitiveIndexTakesFoldedValues) {
 TEST(Append, UnsupportedSortOrderIsRefusedByName) {
   testing_support::TempDir dir;
   const std::string path = dir.File("NAMES.DB");
-  paradox::TableSpec spec;
-  spec.fields = {{"Name", FieldType::kAlpha, 20}};
-  spec.key_fields = 1;
-  ASSERT_TRUE(paradox::CreateTable(path, spec).ok());
+  paradox::TableSpec names;
+  names.fields = {{"Name", FieldType::kAlpha, 20}};
+  names.key_fields = 1;
+  ASSERT_TRUE(paradox::CreateTable(path, names).ok());
   std::string header = testing_support::ReadFileBytes(path);
   const size_t at = header.find("ANSIINTL");
   ASSERT_NE(at, std::string::npos);
