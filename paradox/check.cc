@@ -14,10 +14,12 @@
 #include "paradox/graphic_header.h"
 #include "paradox/coding.h"
 #include "paradox/header.h"
+#include "paradox/index_case.h"
 #include "paradox/index_rebuild.h"
 #include "paradox/mb_layout.h"
 #include "paradox/protected_file.h"
 #include "paradox/secondary_index.h"
+#include "paradox/sort_order.h"
 #include "paradox/status_util.h"
 #include "paradox/table_files.h"
 #include "paradox/table_password.h"
@@ -519,6 +521,11 @@ void Checker::CheckSecondary() {
     std::map<std::string, size_t> by_key;
     for (size_t r = 0; r < records_.size(); ++r) by_key[records_[r].substr(0, key_size_)] = r;
     std::set<size_t> matched;
+    const std::set<uint32_t> chain_blocks(rec_blocks_.begin(), rec_blocks_.end());
+    // A case-insensitive index holds its values folded by its sort order.
+    std::string order_name;
+    const SortOrder* order = SortOrder::Of(x.header, &order_name);
+    std::vector<std::pair<size_t, EntryCase>> compared;  // entry, how it stands to its record
     for (size_t i = 0; i < entries.size(); ++i) {
       const std::string& e = entries[i];
       if (e.size() < sec_size + key_size_ + 2) break;
@@ -526,17 +533,26 @@ void Checker::CheckSecondary() {
       const std::string where = xn + " entry " + std::to_string(i + 1);
       if (it == by_key.end()) { Problem(where, "names no record of the table"); continue; }
       if (!matched.insert(it->second).second) Problem(where, "names a record twice");
+      // Blk Num is a hint where to start looking: the engine finds the
+      // record by its key and leaves the hints of records that moved to
+      // another block as they were. Only a hint naming no block of the
+      // table is damage.
       uint32_t blk = static_cast<uint32_t>(GetRecordInt(e.data() + e.size() - 2, 2));
-      if (blk != rec_blocks_[it->second])
-        Problem(where, "Blk Num " + std::to_string(blk) + " but the record is in block " +
-                           std::to_string(rec_blocks_[it->second]));
+      if (!chain_blocks.count(blk))
+        Problem(where, "Blk Num " + std::to_string(blk) + " names no block of the table");
       if (!sec_fields.empty()) {
         std::string values;
         for (int f : sec_fields) values += records_[it->second].substr(field_offsets[f], Width(db_.header.field_descriptors[f]));
-        if (values.compare(0, sec_size, e, 0, sec_size) != 0)
-          Problem(where, "differs from the record's field value");
+        compared.push_back({i, ClassifyEntry(std::string_view(e).substr(0, sec_size), values,
+                                             FoldAlphaFields(order, xd, nsec, values))});
       }
     }
+    std::vector<EntryCase> cases;
+    for (const auto& c : compared) cases.push_back(c.second);
+    const EntryCase kind = IndexCaseOf(cases);
+    for (const auto& [i, how] : compared)
+      if (how == EntryCase::kDifferent || (how != EntryCase::kEither && how != kind))
+        Problem(xn + " entry " + std::to_string(i + 1), "differs from the record's field value");
     // The .Y over the .X blocks.
     std::vector<IndexLeaf> leaves;
     const uint32_t ykey = y.header.record_size > 6 ? y.header.record_size - 6 : 0;

@@ -1,6 +1,7 @@
 #include "paradox/index_upkeep.h"
 
 #include "paradox/coding.h"
+#include "paradox/index_case.h"
 #include "paradox/index_rebuild.h"
 #include "paradox/secondary_index.h"
 #include "paradox/status_util.h"
@@ -21,21 +22,6 @@ Status OpenIndexFile(FileSystem* fs, const std::string& path, std::unique_ptr<Fi
 }
 
 }  // namespace
-
-bool SortsBytewise(FieldType t, bool ascii_driver) {
-  switch (t) {
-    case FieldType::kShort: case FieldType::kLong: case FieldType::kAutoInc:
-    case FieldType::kDate: case FieldType::kTime: case FieldType::kNumber:
-    case FieldType::kCurrency: case FieldType::kTimestamp:
-      return true;
-    case FieldType::kAlpha:
-      return ascii_driver;
-    default:
-      return false;
-  }
-}
-
-bool AsciiDriver(const TableHeader& h) { return h.sort_order_name == "ascii"; }
 
 uint32_t KeySize(const std::vector<Field>& fields, uint16_t key_fields) {
   uint32_t n = 0;
@@ -104,6 +90,78 @@ Status LoadIndexes(FileSystem* fs, const std::string& db_path, const TableHeader
     s = ReadChainRecords(*sec.x, sec.x_size, sec.xh, &sec.records, nullptr);
     if (!s.ok()) return Annotate(s, BaseName(sec.x_path) + ": ");
     out->secondary.push_back(std::move(sec));
+  }
+  return Status::OK();
+}
+
+Status PrepareIndexAppend(const Secondary& sec, const std::vector<Field>& fields, uint32_t key_size,
+                          const std::vector<std::string>& records,
+                          const std::function<Status(std::vector<std::string>*)>& read_records,
+                          IndexAppend* out) {
+  const std::string name = BaseName(sec.x_path);
+  const auto& xd = sec.xh.field_descriptors;
+  const size_t nsec = sec.db_fields.size();
+  Status s = KeyOrder::Make(sec.xh, xd.size() - 1, [&name](size_t) {
+    return "Adding a record to a table with secondary index " + name;
+  }, &out->order);
+  // An empty index takes a single entry in any order.
+  if (!s.ok() && !(sec.records.empty() && records.size() == 1)) return s;
+  for (size_t i = 1; i < sec.records.size(); ++i)
+    if (out->order.Compare(sec.records[i - 1], sec.records[i]) >= 0)
+      return Status::NotSupported("Secondary index " + name + " is not in the order of its sort order "
+                                  "as this program knows it; the change is refused");
+
+  std::string order_name;
+  const SortOrder* sort_order = SortOrder::Of(sec.xh, &order_name);
+  auto values_of = [&](const std::string& record) {
+    std::string v;
+    for (int f : sec.db_fields) v += record.substr(fields[f].offset, fields[f].width);
+    return v;
+  };
+  // Only a value with letters to fold needs to know the kind of the index.
+  EntryCase kind = EntryCase::kEither;
+  bool kind_known = false;
+  auto find_kind = [&]() -> Status {
+    kind_known = true;
+    // A folded index holds nothing left to fold.
+    for (const std::string& e : sec.records) {
+      const std::string_view v = std::string_view(e).substr(0, sec.sec_size);
+      if (FoldAlphaFields(sort_order, xd, nsec, v) != v) {
+        kind = EntryCase::kAsIs;
+        return Status::OK();
+      }
+    }
+    std::vector<std::string> table;
+    Status r = read_records(&table);
+    if (!r.ok()) return r;
+    std::map<std::string, const std::string*> by_key;
+    for (const std::string& rec : table) by_key[rec.substr(0, key_size)] = &rec;
+    std::vector<EntryCase> cases;
+    for (const std::string& e : sec.records) {
+      auto it = by_key.find(e.substr(sec.sec_size, key_size));
+      if (it == by_key.end()) continue;
+      const std::string v = values_of(*it->second);
+      cases.push_back(ClassifyEntry(std::string_view(e).substr(0, sec.sec_size), v,
+                                    FoldAlphaFields(sort_order, xd, nsec, v)));
+    }
+    kind = IndexCaseOf(cases);
+    return Status::OK();
+  };
+  out->entries.clear();
+  for (const std::string& rec : records) {
+    std::string values = values_of(rec);
+    std::string folded = FoldAlphaFields(sort_order, xd, nsec, values);
+    if (folded != values) {
+      if (!kind_known) {
+        s = find_kind();
+        if (!s.ok()) return s;
+      }
+      if (kind == EntryCase::kEither)
+        return Status::NotSupported("Secondary index " + name +
+                                    " does not show whether it ignores case; the change is refused");
+      if (kind == EntryCase::kFolded) values = std::move(folded);
+    }
+    out->entries.push_back(values + rec.substr(0, key_size) + std::string(2, '\0'));
   }
   return Status::OK();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "paradox/field.h"
 #include "paradox/file.h"
 #include "paradox/header.h"
+#include "paradox/key_order.h"
 #include "paradox/status.h"
 
 namespace paradox {
@@ -36,9 +38,6 @@ struct IndexSet {
   std::vector<Secondary> secondary;
 };
 
-// Types whose encoding sorts bytewise in key order.
-bool SortsBytewise(FieldType t, bool ascii_driver);
-bool AsciiDriver(const TableHeader& h);
 // Bytes of the table's first `key_fields` fields.
 uint32_t KeySize(const std::vector<Field>& fields, uint16_t key_fields);
 
@@ -46,6 +45,24 @@ uint32_t KeySize(const std::vector<Field>& fields, uint16_t key_fields);
 // anything is written.
 Status LoadIndexes(FileSystem* fs, const std::string& db_path, const TableHeader& h,
                    const std::vector<Field>& fields, IndexSet* out);
+
+// What a secondary index needs for an append: its key order and one new entry
+// per new record (Blk Num still 0), its values as the index stores them.
+struct IndexAppend {
+  KeyOrder order;
+  std::vector<std::string> entries;
+};
+
+// Prepares the entries of `records` (whole new records of a table with
+// `fields`, the first `key_size` bytes their key) for `sec`. Refuses an
+// index whose order is not supported or whose entries are not in that
+// order, and a value with letters to fold when the index's entries do not
+// tell whether it ignores case. `read_records` gives every record of the
+// table, for the rare case that only they can tell.
+Status PrepareIndexAppend(const Secondary& sec, const std::vector<Field>& fields, uint32_t key_size,
+                          const std::vector<std::string>& records,
+                          const std::function<Status(std::vector<std::string>*)>& read_records,
+                          IndexAppend* out);
 
 // The block number that ends a secondary index entry.
 void SetBlk(std::string* entry, uint32_t block);

@@ -16,7 +16,7 @@
 // deleted record's BLOBs are left in the .MB (unlisted, so never reused
 // while something could still point at them). Indexes are rebuilt from the
 // block chain without comparing keys; appends to keyed tables are limited to
-// keys after the last one that sort bytewise.
+// keys after the last one, by the table's sort order (key_order.h).
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -27,6 +27,7 @@
 #include "paradox/coding.h"
 #include "paradox/index_rebuild.h"
 #include "paradox/index_upkeep.h"
+#include "paradox/key_order.h"
 #include "paradox/secondary_index.h"
 #include "paradox/status_util.h"
 #include "paradox/table_impl.h"
@@ -385,11 +386,12 @@ Status TableImpl::AppendRecords(const std::vector<std::vector<FieldUpdate>>& rec
   std::vector<std::vector<std::pair<int, const std::string*>>> blobs(records.size());
   // Keys must follow the table's last one and each other.
   std::string last;
+  KeyOrder key_order;
   if (header_.keyed() && (record_count() > 0 || records.size() > 1)) {
-    for (uint16_t i = 0; i < header_.key_fields; ++i)
-      if (!SortsBytewise(fields_[i].type, AsciiDriver(header_)))
-        return Status::NotSupported("Adding a record to a table keyed on " + fields_[i].name +
-                                    " needs its sort order, which is not supported");
+    s = KeyOrder::Make(header_, header_.key_fields, [this](size_t i) {
+      return "Adding a record to a table keyed on " + fields_[i].name;
+    }, &key_order);
+    if (!s.ok()) return s;
     if (record_count() > 0) {
       s = ReadRecord(record_count() - 1, &last);
       if (!s.ok()) return s;
@@ -422,7 +424,7 @@ Status TableImpl::AppendRecords(const std::vector<std::vector<FieldUpdate>>& rec
       }
     }
     if (header_.keyed() && !last.empty()) {
-      int c = rec.compare(0, key_size, last, 0, key_size);
+      const int c = key_order.Compare(rec, last);
       if (c == 0) return Status::InvalidArgument("Key violation: the key exists already");
       if (c < 0)
         return Status::NotSupported("A record can only be added after the last key of the table");
@@ -433,13 +435,18 @@ Status TableImpl::AppendRecords(const std::vector<std::vector<FieldUpdate>>& rec
   IndexSet idx;
   s = LoadIndexes(fs_, path_, header_, fields_, &idx);
   if (!s.ok()) return s;
-  for (Secondary& sec : idx.secondary) {
-    if (sec.records.empty() && records.size() == 1) continue;
-    bool ascii = sec.xh.sort_order_name == "ascii";
-    for (size_t i = 0; i + 1 < sec.xh.field_descriptors.size(); ++i)
-      if (!SortsBytewise(static_cast<FieldType>(sec.xh.field_descriptors[i].type), ascii))
-        return Status::NotSupported("Secondary index " + BaseName(sec.x_path) +
-                                    " needs its sort order to add a record, which is not supported");
+  // Each new entry goes where its index's order puts it, its values folded
+  // when the index ignores case.
+  std::vector<IndexAppend> appends(idx.secondary.size());
+  auto read_records = [this, rs](std::vector<std::string>* out) {
+    std::string all;
+    Status r = ReadRecords(0, record_count(), &all);
+    for (size_t at = 0; r.ok() && at + rs <= all.size(); at += rs) out->push_back(all.substr(at, rs));
+    return r;
+  };
+  for (size_t i = 0; i < idx.secondary.size(); ++i) {
+    s = PrepareIndexAppend(idx.secondary[i], fields_, key_size, recs, read_records, &appends[i]);
+    if (!s.ok()) return s;
   }
 
   // New BLOB data first. The account of the .MB space goes with a change
@@ -527,16 +534,15 @@ Status TableImpl::AppendRecords(const std::vector<std::vector<FieldUpdate>>& rec
 
   s = QueuePrimaryIndex(idx, *db_file_, header_, chain, key_size, fresh, &batch);
   if (!s.ok()) return s;
-  for (Secondary& sec : idx.secondary) {
-    const size_t klen = sec.xh.record_size - 2;
+  for (size_t i = 0; i < idx.secondary.size(); ++i) {
+    Secondary& sec = idx.secondary[i];
+    const KeyOrder& order = appends[i].order;
     for (size_t r = 0; r < recs.size(); ++r) {
-      std::string entry;
-      for (int f : sec.db_fields) entry += recs[r].substr(fields_[f].offset, fields_[f].width);
-      entry += recs[r].substr(0, key_size) + std::string(2, '\0');
+      std::string& entry = appends[i].entries[r];
       SetBlk(&entry, targets[r]);
       auto pos = std::upper_bound(sec.records.begin(), sec.records.end(), entry,
-                                  [&](const std::string& a, const std::string& b) {
-                                    return a.compare(0, klen, b, 0, klen) < 0;
+                                  [&order](const std::string& a, const std::string& b) {
+                                    return order.Compare(a, b) < 0;
                                   });
       sec.records.insert(pos, std::move(entry));
     }

@@ -6,6 +6,7 @@
 
 #include "paradox/check.h"
 #include "paradox/coding.h"
+#include "tests/support/folded_index.h"
 #include "tests/support/samples.h"
 #include "tests/support/table_snapshot.h"
 
@@ -81,10 +82,10 @@ const Damage kDamages[] = {
      [](std::string& f) { f[0x800 + 6 + 4 + 3] ^= 1; }, "does not match"},
     {"SecondaryBlkNum", "paradoxdriver/db/CUSTOMER.DB", "X06",
      [](std::string& f) {
-       // First entry: City(15) CustNo(4) Blk Num(2).
-       f[0x800 + 6 + 20] ^= 3;
+       // First entry: City(15) CustNo(4) Blk Num(2); the table has blocks 1 to 4.
+       f[0x800 + 6 + 20] ^= 0x40;
      },
-     "Blk Num"},
+     "Blk Num 67 names no block of the table"},
     {"SecondaryValue", "paradoxdriver/db/CUSTOMER.DB", "X06",
      [](std::string& f) { f[0x800 + 6] ^= 0x20; }, "differs from the record's field value"},
     {"SecondaryOutOfDate", "paradoxdriver/db/CUSTOMER.DB", "X06",
@@ -113,5 +114,38 @@ TEST_P(DamagedCheck, IsReported) {
 
 INSTANTIATE_TEST_SUITE_P(Damage, DamagedCheck, testing::ValuesIn(kDamages),
                          [](const testing::TestParamInfo<Damage>& i) { return i.param.name; });
+
+// Blk Num is a hint: one naming another block of the table (the record
+// moved there) is no damage.
+TEST(Check, StaleBlkNumHintIsNoDamage) {
+  REQUIRE_SAMPLE(src, "paradoxdriver/db/CUSTOMER.DB");
+  testing_support::TempDir dir;
+  const std::string db = testing_support::CopyTable(src, dir.path());
+  const std::string x = db.substr(0, db.size() - 2) + "X06";
+  std::string bytes = testing_support::ReadFileBytes(x);
+  const size_t last_blk = 0x800 + 6 + 21 * 19 + 19;  // entry 20 (Soquel, CustNo 19, block 4)
+  ASSERT_EQ(paradox::GetRecordInt(bytes.data() + last_blk, 2), 4);
+  paradox::PutRecordInt(bytes.data() + last_blk, 2, 3);
+  testing_support::WriteFileBytes(x, bytes);
+  EXPECT_EQ(CheckProblems(db), std::vector<std::string>());
+}
+
+TEST(Check, CaseInsensitiveIndexIsComparedAsItFoldsItsValues) {
+  REQUIRE_SAMPLE(src, "paradoxdriver/db/CUSTOMER.DB");
+  testing_support::TempDir dir;
+  const std::string db = testing_support::FoldedCustomerCopy(dir);
+  EXPECT_EQ(CheckProblems(db), std::vector<std::string>());
+
+  // Damage is still found: a wrong letter, and one entry left unfolded
+  // among folded ones.
+  const std::string x = db.substr(0, db.size() - 2) + "X06";
+  std::string bytes = testing_support::ReadFileBytes(x);
+  bytes[0x800 + 6 + 21 * 3] = 'X';  // entry 4: "XOS GATOS"
+  bytes.replace(0x800 + 6 + 21 * 9, 10, "Santa Cruz");  // entry 10 as the record has it
+  testing_support::WriteFileBytes(x, bytes);
+  EXPECT_EQ(CheckProblems(db), (std::vector<std::string>{
+                                   "CUSTOMER.X06 entry 4: differs from the record's field value",
+                                   "CUSTOMER.X06 entry 10: differs from the record's field value"}));
+}
 
 }  // namespace

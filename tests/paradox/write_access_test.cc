@@ -11,9 +11,11 @@
 
 #include "paradox/coding.h"
 #include "paradox/memory_file_system.h"
+#include "paradox/secondary_index.h"
 #include "paradox/table.h"
 #include "paradox/table_impl.h"
 #include "tests/support/fault_injection_fs.h"
+#include "tests/support/folded_index.h"
 #include "tests/support/samples.h"
 #include "tests/support/table_snapshot.h"
 
@@ -412,6 +414,130 @@ TEST(Append, FillsTheTailThenTakesAFreeBlock) {
   ASSERT_EQ(after.size(), 34u);
   after.resize(28);
   EXPECT_EQ(after, before);
+}
+
+// The City values of CUSTOMER.X06's entries, in index order.
+std::vector<std::string> IndexedCities(const std::string& db) {
+  const std::string x = db.substr(0, db.size() - 2) + "X06";
+  std::unique_ptr<paradox::File> f;
+  uint64_t size = 0;
+  paradox::TableHeader h;
+  std::vector<std::string> entries, cities;
+  EXPECT_TRUE(paradox::FileSystem::Default()->Open(x, paradox::OpenMode::kRead, &f).ok());
+  EXPECT_TRUE(f->Size(&size).ok());
+  EXPECT_TRUE(paradox::ReadHeader(*f, "CUSTOMER.X06", &h).ok());
+  EXPECT_TRUE(paradox::ReadChainRecords(*f, size, h, &entries, nullptr).ok());
+  for (const std::string& e : entries) cities.push_back(e.substr(0, e.find('\0')));
+  return cities;
+}
+
+// Every CUSTOMER.X06 entry's Blk Num names the block that holds its record
+// (found by CustNo): check takes Blk Num as a hint, the writer keeps it exact.
+void ExpectExactBlkNums(const std::string& db) {
+  auto read = [](const std::string& path, std::vector<std::string>* records, std::vector<uint32_t>* blocks) {
+    std::unique_ptr<paradox::File> f;
+    uint64_t size = 0;
+    paradox::TableHeader h;
+    ASSERT_TRUE(paradox::FileSystem::Default()->Open(path, paradox::OpenMode::kRead, &f).ok());
+    ASSERT_TRUE(f->Size(&size).ok());
+    ASSERT_TRUE(paradox::ReadHeader(*f, path, &h).ok());
+    ASSERT_TRUE(paradox::ReadChainRecords(*f, size, h, records, blocks).ok());
+  };
+  std::vector<std::string> records, entries;
+  std::vector<uint32_t> blocks, unused;
+  read(db, &records, &blocks);
+  read(db.substr(0, db.size() - 2) + "X06", &entries, &unused);
+  std::map<std::string, uint32_t> block_of;  // CustNo -> block
+  for (size_t i = 0; i < records.size(); ++i) block_of[records[i].substr(0, 4)] = blocks[i];
+  ASSERT_EQ(entries.size(), records.size());
+  for (const std::string& e : entries)  // City(15) CustNo(4) Blk Num(2)
+    EXPECT_EQ(paradox::GetRecordInt(e.data() + 19, 2), block_of.at(e.substr(15, 4))) << e.substr(0, 15);
+}
+
+std::string City(const paradox::Table& t, const std::string& name) {
+  std::string v(t.fields()[t.FieldIndex("City")].width, '\0');
+  return v.replace(0, name.size(), name);
+}
+
+// CUSTOMER.X06 (City, sort order ANSII850): new entries go where the order
+// puts them, lower case before upper case; bytewise they would all go last.
+TEST(Append, SecondaryIndexEntriesFollowTheSortOrder) {
+  REQUIRE_SAMPLE(src, "paradoxdriver/db/CUSTOMER.DB");
+  testing_support::TempDir dir;
+  const std::string path = testing_support::CopyTable(src, dir.path());
+  paradox::Status s;
+  auto t = Open(path, true, &s);
+  ASSERT_TRUE(s.ok());
+  const int city = t->FieldIndex("City");
+  ASSERT_TRUE(t->AppendRecords({{{city, City(*t, "aptos")}}, {{city, City(*t, "santa cruz")}}}).ok());
+  t.reset();
+  EXPECT_EQ(CheckProblems(path), std::vector<std::string>());
+  const std::vector<std::string> cities = IndexedCities(path);
+  ASSERT_EQ(cities.size(), 22u);
+  EXPECT_EQ(cities[0], "aptos");
+  EXPECT_EQ(cities[1], "Aptos");
+  EXPECT_EQ(cities[10], "santa cruz");
+  EXPECT_EQ(cities[11], "Santa Cruz");
+  ExpectExactBlkNums(path);
+}
+
+// Emptying the head block moves the next block's records into it: their
+// entries' Blk Num follow them.
+TEST(Delete, EmptiedHeadBlockKeepsBlkNumExact) {
+  REQUIRE_SAMPLE(src, "paradoxdriver/db/CUSTOMER.DB");
+  testing_support::TempDir dir;
+  const std::string path = testing_support::CopyTable(src, dir.path());
+  paradox::Status s;
+  auto t = Open(path, true, &s);
+  ASSERT_TRUE(s.ok());
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(t->DeleteRecord(0).ok());  // blocks of 5 records
+  t.reset();
+  EXPECT_EQ(CheckProblems(path), std::vector<std::string>());
+  ExpectExactBlkNums(path);
+}
+
+// A case-insensitive index takes the new values folded to upper case.
+TEST(Append, CaseInsensitiveIndexTakesFoldedValues) {
+  REQUIRE_SAMPLE(src, "paradoxdriver/db/CUSTOMER.DB");
+  testing_support::TempDir dir;
+  const std::string path = testing_support::FoldedCustomerCopy(dir);
+  paradox::Status s;
+  auto t = Open(path, true, &s);
+  ASSERT_TRUE(s.ok());
+  ASSERT_TRUE(t->AppendRecord({{t->FieldIndex("City"), City(*t, "Berkeley")}}).ok());
+  t.reset();
+  EXPECT_EQ(CheckProblems(path), std::vector<std::string>());
+  const std::vector<std::string> cities = IndexedCities(path);
+  ASSERT_EQ(cities.size(), 21u);
+  EXPECT_EQ(cities[2], "APTOS");
+  EXPECT_EQ(cities[3], "BERKELEY");
+  EXPECT_EQ(cities[4], "LOS GATOS");
+  ExpectExactBlkNums(path);
+}
+
+// A table keyed on Alpha under a sort order this program does not know
+// refuses a second record, naming the order; nothing is written.
+TEST(Append, UnsupportedSortOrderIsRefusedByName) {
+  testing_support::TempDir dir;
+  const std::string path = dir.File("NAMES.DB");
+  paradox::TableSpec names;
+  names.fields = {{"Name", FieldType::kAlpha, 20}};
+  names.key_fields = 1;
+  ASSERT_TRUE(paradox::CreateTable(path, names).ok());
+  std::string header = testing_support::ReadFileBytes(path);
+  const size_t at = header.find("ANSIINTL");
+  ASSERT_NE(at, std::string::npos);
+  testing_support::WriteFileBytes(path, header.replace(at, 8, "DBWINUS0"));
+  paradox::Status s;
+  auto t = Open(path, true, &s);
+  ASSERT_TRUE(s.ok());
+  ASSERT_TRUE(t->AppendRecord({{0, std::string("one") + std::string(17, '\0')}}).ok());  // nothing to order yet
+  const auto before = testing_support::ReadFolder(dir.path());
+  s = t->AppendRecord({{0, std::string("two") + std::string(17, '\0')}});
+  EXPECT_EQ(s.code(), paradox::Status::Code::kNotSupported);
+  EXPECT_EQ(s.message(), "Adding a record to a table keyed on Name needs sort order DBWINUS0, which is not supported");
+  t.reset();
+  EXPECT_EQ(testing_support::ReadFolder(dir.path()), before);
 }
 
 class NoWriteFileSystem : public testing_support::FaultInjectionFileSystem {

@@ -101,6 +101,32 @@ TEST(PdxtoolAppendText, BeyondAsciiNeedsTheCodePageNamedWhenTheTablesOwnIsNotKno
   EXPECT_EQ(Lines(RunPdxtool({"dump", db}).out).size(), 2u);
 }
 
+// A fresh 1252 table keyed on an Alpha field takes records in its default
+// sort order (ANSIINTL, lower case before upper case), and refuses a key
+// that sorts before the last one.
+TEST(PdxtoolAppendKeyed, AlphaKeysFollowTheTablesSortOrder) {
+  testing_support::TempDir dir;
+  const std::string db = dir.File("NAMES.DB");
+  ASSERT_EQ(RunPdxtool({"create", db, "Name:A20;Qty:I", "--key", "1"}).exit_code, 0);
+  // "Banana" and "cherrY" sort before their lower-case forms bytewise.
+  for (const char* name : {"Name=Apple", "Name=banana", "Name=Banana", "Name=cherry", "Name=cherrY"}) {
+    ToolRun r = RunPdxtool({"append", db, name, "Qty=1"});
+    EXPECT_EQ(r.exit_code, 0) << name << ": " << r.err;
+  }
+  const auto before = testing_support::ReadFolder(dir.path());
+  // Bytewise these two come after "cherrY"; Ä weighs as AE, ç as c.
+  for (const char* name : {"Name=Äpfel", "Name=ça va"}) {
+    ToolRun r = RunPdxtool({"append", db, name});
+    EXPECT_EQ(r.exit_code, 1) << name;
+    EXPECT_NE(r.err.find("after the last key"), std::string::npos) << name << ": " << r.err;
+  }
+  ToolRun again = RunPdxtool({"append", db, "Name=cherrY"});
+  EXPECT_NE(again.err.find("the key exists already"), std::string::npos) << again.err;
+  EXPECT_EQ(testing_support::ReadFolder(dir.path()), before);
+  ToolRun check = RunPdxtool({"check", db});
+  EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
+}
+
 // The file named by set-blob or @PATH must be a regular file read to its
 // end; anything else stores nothing.
 TEST_F(PdxtoolAppend, ValueFilesThatCannotBeReadWholeStoreNothing) {
