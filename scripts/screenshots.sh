@@ -20,7 +20,8 @@ rm -rf "$WORK"
 trap 'rm -rf "$WORK"' EXIT
 mkdir -p "$WORK/date"
 cp "$SAMPLES"/paradoxdriver/db/CUSTOMER.* "$SAMPLES"/rparadox/extdata/biolife.* \
-   "$SAMPLES"/paradoxdriver/fields/fmemo.* "$SAMPLES"/paradoxdriver/db-at-ea01cc0e/NOTE1251.* "$WORK/date/"
+   "$SAMPLES"/paradoxdriver/fields/fmemo.* "$SAMPLES"/paradoxdriver/db-at-ea01cc0e/NOTE1251.* \
+   "$SAMPLES"/paradoxdriver/fields/memo.* "$WORK/date/"
 chmod u+w "$WORK"/date/*
 
 # The demo tables, with two larger values: a binary value holding every byte
@@ -150,5 +151,16 @@ for _ in $(seq 12); do xdotool key Down; done
 sleep 1
 import -window root "$ROOT/docs/screenshot-codepage.png"
 xdotool key Escape Escape
+
+# memo.db emptied with Ctrl+Delete, then text typed into its memo: the new
+# record shows in the grid, with the edit mark, while it is typed.
+open_table "$WORK/date/memo.db"
+click_cell 0 167
+for _ in 1 2; do xdotool key ctrl+Delete; sleep 1; xdotool key Return; sleep 1; done
+xdotool mousemove --window "$WID" 640 600 click 1
+xdotool type --delay 30 "Un rând nou, scris când tabelul era gol."
+sleep 1
+import -window root "$ROOT/docs/screenshot-new-record.png"
+xdotool key Escape
 
 kill "$APP"
