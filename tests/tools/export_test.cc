@@ -321,10 +321,6 @@ TEST(PdxtoolExport, CsvQuotesWhatItMustAndEncodesBlobs) {
   EXPECT_EQ(rows[1], "1,AAA,111.11,111.11,111,111,111.11,2011-11-11,11:11:11,2011-11-11T11:11:11,true,"
                      "MTIzAAA=,MQ==,111\r");
   EXPECT_EQ(rows[4], "4,DDD,,,,,,,,,,MTIzAAA=,,\r");
-  run = RunPdxtool({"export", path, out, "--no-blobs"});
-  ASSERT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(Lines(testing_support::ReadFileBytes(out))[0],
-            "ID,ALPHA,NUMBER,MONEY,SHORT,LONG,BCD,DATE,TIME,TIMESTAMP,LOGICAL,MEMO\r");
   EXPECT_EQ(RunPdxtool({"export", path, out, "--replace"}).exit_code, 2);
 
   // Commas, quotes and line ends in HTML memos; python's csv module reads
@@ -344,6 +340,40 @@ TEST(PdxtoolExport, CsvQuotesWhatItMustAndEncodesBlobs) {
             0);
   // Nothing but the files asked for is left in the folder.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 4);
+}
+
+// --no-blobs leaves out every column whose values live in the .MB (memos
+// and formatted memos too) and Bytes columns, so a table whose .MB is
+// missing exports without an error.
+TEST(PdxtoolExport, NoBlobsLeavesOutEveryBlobColumn) {
+  struct Case {
+    const char* sample;
+    const char* header;
+  };
+  const Case kCases[] = {
+      {"paradox-reader/data/testtab.DB", "ID,ALPHA,NUMBER,MONEY,SHORT,LONG,BCD,DATE,TIME,TIMESTAMP,LOGICAL\r"},
+      {"paradoxdriver/fields/fmemo.db", "Id\r"},
+      {"paradoxdriver/fields/memo.db", "Id\r"},
+      {"paradoxdriver/fields/graphic240.db", "Id\r"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.sample);
+    REQUIRE_SAMPLE(sample, c.sample);
+    TempDir dir;
+    const std::string out = dir.File("t.csv");
+    ToolRun run = RunPdxtool({"export", sample, out, "--no-blobs"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(Lines(testing_support::ReadFileBytes(out))[0], c.header);
+  }
+  // Without its .MB.
+  REQUIRE_SAMPLE(testtab, "paradox-reader/data/testtab.DB");
+  TempDir dir;
+  for (const char* file : {"testtab.DB", "testtab.PX"})
+    fs::copy_file(fs::path(testtab).parent_path() / file, dir.File(file));
+  ToolRun run = RunPdxtool({"export", dir.File("testtab.DB"), dir.File("t.csv"), "--no-blobs"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Lines(testing_support::ReadFileBytes(dir.File("t.csv"))).size(), 6u);
 }
 
 TEST(PdxtoolExport, ProtectedTablesNeedTheirPassword) {
