@@ -16,6 +16,7 @@
 
 #include "export/base64.h"
 #include "export/sqlite_export.h"
+#include "export/temporary_file.h"
 #include "paradox/formatted_memo.h"
 #include "paradox/table.h"
 #include "tests/support/samples.h"
@@ -401,6 +402,16 @@ std::string WriteLongTable(const std::string& dir, uint64_t n) {
   return path;
 }
 
+// The names in `folder` that begin with `prefix`.
+std::vector<std::string> FilesStartingWith(const std::string& folder, const std::string& prefix) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) == 0) names.push_back(name);
+  }
+  return names;
+}
+
 class StopAt : public tableexport::ExportObserver {
  public:
   explicit StopAt(uint64_t at, bool kill) : at_(at), kill_(kill) {}
@@ -458,17 +469,75 @@ TEST(PdxtoolExport, ACancelledOrKilledExportLeavesNoTable) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    if (name == "killed-new.sqlite") {
+      // A new database was made under its temporary name: nothing under
+      // the name asked for, the half-made one and its journal beside it.
+      EXPECT_FALSE(fs::exists(out));
+      EXPECT_EQ(FilesStartingWith(dir.path(), "." + name + ".").size(), 2u);
+      continue;
+    }
     EXPECT_GT(fs::file_size(out), 1000000u);
     Db db(out);  // the first reader rolls the half-made table back
-    EXPECT_EQ(db.Names("table"), name == "killed-old.sqlite" ? std::vector<std::string>{"keep"}
-                                                              : std::vector<std::string>{});
+    EXPECT_EQ(db.Names("table"), std::vector<std::string>{"keep"});
     EXPECT_EQ(db.Rows("PRAGMA integrity_check")[0][0].bytes, "ok");
   }
+  // The next export to the killed one's file removes what it left.
+  StopAt to_the_end(UINT64_MAX, false);
+  ASSERT_TRUE(
+      tableexport::ExportToSqlite(*table, dir.File("killed-new.sqlite"), options, &to_the_end, &summary).ok());
+  EXPECT_EQ(Db(dir.File("killed-new.sqlite")).Rows("SELECT count(*) FROM LONG")[0][0].integer, 60000);
+  EXPECT_EQ(FilesStartingWith(dir.path(), ".killed-new.sqlite").size(), 0u);
   // The same export run to the end.
   StopAt never(UINT64_MAX, false);
   ASSERT_TRUE(tableexport::ExportToSqlite(*table, dir.File("old.sqlite"), options, &never, &summary).ok());
   EXPECT_EQ(summary.records, 60000u);
   EXPECT_EQ(Db(dir.File("old.sqlite")).Rows("SELECT count(*) FROM LONG")[0][0].integer, 60000);
+}
+
+}  // namespace
+
+namespace {
+
+// What a killed export to OUT leaves, and look-alikes that must stay: the
+// next export to OUT (SQLite or CSV) removes exactly the former.
+TEST(PdxtoolExport, TheNextExportRemovesWhatAKilledOneLeft) {
+  REQUIRE_SAMPLE(path, "paradoxdriver/fields/memo.db");
+  for (const std::string out : {"out.sqlite", "out.csv"}) {
+    SCOPED_TRACE(out);
+    TempDir dir;
+    TempDir elsewhere;
+    const std::string outside = elsewhere.File("kept");
+    testing_support::WriteFileBytes(outside, "outside");
+    struct Case {
+      std::string name;
+      bool removed;
+    };
+    const std::vector<Case> kCases = {
+        {"." + out + ".Ab3dE9", true},          // a killed export's temporary file
+        {"." + out + ".Ab3dE9-journal", true},  // and its journal
+        {"." + out + ".Zz9Qx1-wal", true},      // a journal whose temporary file is gone
+        {"." + out + ".Ab3dE", false},          // five letters: not a name an export makes
+        {"." + out + ".Ab3dE9.bak", false},
+        {"." + out + ".Ab-dE9", false},
+        {out + ".Ab3dE9", false},  // not hidden
+        {".other.csv.Ab3dE9", false},
+    };
+    for (const Case& c : kCases) testing_support::WriteFileBytes(dir.File(c.name), "left");
+    const std::string link = "." + out + ".Lnk3d9";  // a link is never followed nor removed
+    ASSERT_EQ(::symlink(outside.c_str(), dir.File(link).c_str()), 0);
+    // An export still running holds its temporary file locked.
+    tableexport::TemporaryFile live;
+    ASSERT_TRUE(live.Create(dir.File(out)).ok());
+    testing_support::WriteFileBytes(live.path() + "-journal", "live");
+
+    ToolRun run = RunPdxtool({"export", path, dir.File(out)});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    for (const Case& c : kCases) EXPECT_EQ(fs::exists(dir.File(c.name)), !c.removed) << c.name;
+    EXPECT_TRUE(fs::is_symlink(dir.File(link)));
+    EXPECT_EQ(testing_support::ReadFileBytes(outside), "outside");
+    EXPECT_TRUE(fs::exists(live.path()));
+    EXPECT_TRUE(fs::exists(live.path() + "-journal"));
+  }
 }
 
 }  // namespace
