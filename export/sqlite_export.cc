@@ -51,7 +51,9 @@ class Database {
   ~Database() { sqlite3_close(db_); }
 
   paradox::Status Open() {
-    const int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // Never through a link (checked before too; this closes the gap).
+    const int rc = sqlite3_open_v2(path_.c_str(), &db_,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK) return Error();
     sqlite3_busy_timeout(db_, 5000);
     return paradox::Status::OK();
@@ -225,7 +227,10 @@ paradox::Status ExportToSqlite(const paradox::Table& table, const std::string& o
   const std::string name = paradox::BaseName(out_path);
   paradox::Status s;
   struct stat st;
-  if (::lstat(out_path.c_str(), &st) == 0) {
+  const bool exists = ::lstat(out_path.c_str(), &st) == 0;
+  if (exists && S_ISLNK(st.st_mode)) {
+    s = paradox::Status::InvalidArgument(name + " is a symbolic link; an export never writes through one");
+  } else if (exists) {
     // An existing database: the transaction keeps its other tables safe.
     s = ExportInto(out_path, name, table, options, observer, summary);
   } else {

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <set>
 #include <string_view>
 
@@ -32,15 +32,9 @@ std::string FolderOf(const std::string& path) {
 }
 
 std::string RandomSuffix() {
-  unsigned char bytes[kSuffixLength];
-  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-    // Only the name's uniqueness rests on it; O_EXCL keeps it safe.
-    static unsigned counter = 0;
-    for (size_t i = 0; i < kSuffixLength; ++i)
-      bytes[i] = static_cast<unsigned char>((getpid() >> (i * 4)) + counter++ * 7 + i);
-  }
+  thread_local std::mt19937_64 random{std::random_device{}()};
   std::string out;
-  for (unsigned char b : bytes) out += kLetters[b % (sizeof kLetters - 1)];
+  for (size_t i = 0; i < kSuffixLength; ++i) out += kLetters[random() % (sizeof kLetters - 1)];
   return out;
 }
 
@@ -88,7 +82,8 @@ TemporaryFile::~TemporaryFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
+TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
+    : fd_(other.fd_), path_(std::move(other.path_)), target_(std::move(other.target_)) {
   other.fd_ = -1;
   other.path_.clear();
 }
@@ -98,6 +93,7 @@ TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
     this->~TemporaryFile();
     fd_ = other.fd_;
     path_ = std::move(other.path_);
+    target_ = std::move(other.target_);
     other.fd_ = -1;
     other.path_.clear();
   }
@@ -131,6 +127,7 @@ paradox::Status TemporaryFile::Create(const std::string& target) {
     }
     fd_ = fd;
     path_ = path;
+    target_ = target;
     return paradox::Status::OK();
   }
   errno = EEXIST;
@@ -154,7 +151,7 @@ paradox::Status TemporaryFile::MoveTo(const std::string& target, bool replace) {
 paradox::Status TemporaryFile::Close() {
   const int fd = fd_;
   fd_ = -1;
-  if (fd >= 0 && ::close(fd) != 0) return Failed("cannot write", path_);
+  if (fd >= 0 && ::close(fd) != 0) return Failed("cannot write", target_);
   return paradox::Status::OK();
 }
 

@@ -38,7 +38,8 @@ class TemporaryFile {
 
  private:
   int fd_ = -1;
-  std::string path_;  // empty once moved: nothing to remove
+  std::string path_;    // empty once moved: nothing to remove
+  std::string target_;  // named in errors
 };
 
 // The leftovers of killed exports in one folder: what looks like a

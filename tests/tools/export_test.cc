@@ -540,4 +540,27 @@ TEST(PdxtoolExport, TheNextExportRemovesWhatAKilledOneLeft) {
   }
 }
 
+// OUT as a link, dangling or to a database: the export refuses and writes
+// nowhere.
+TEST(PdxtoolExport, NeverWritesThroughALinkedOut) {
+  REQUIRE_SAMPLE(path, "paradoxdriver/fields/memo.db");
+  TempDir dir;
+  WriteDatabase(dir.File("real.sqlite"));
+  const std::string before = testing_support::ReadFileBytes(dir.File("real.sqlite"));
+  struct Case {
+    const char* link;
+    std::string target;
+  };
+  const Case kCases[] = {{"dangling.sqlite", dir.File("absent.sqlite")}, {"linked.sqlite", dir.File("real.sqlite")}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.link);
+    ASSERT_EQ(::symlink(c.target.c_str(), dir.File(c.link).c_str()), 0);
+    ToolRun run = RunPdxtool({"export", path, dir.File(c.link)});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find("is a symbolic link"), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(fs::exists(dir.File("absent.sqlite")));
+  EXPECT_EQ(testing_support::ReadFileBytes(dir.File("real.sqlite")), before);
+}
+
 }  // namespace
