@@ -118,9 +118,9 @@ TEST_F(ExportBlobs, Refusals) {
 TEST(ExportBlobsNames, LongKeysAreCutNotSkipped) {
   testing_support::TempDir dir;
   const std::string table = dir.File("K.DB");
-  std::string spec;
-  for (int k = 1; k <= 7; ++k) spec += "K" + std::to_string(k) + ":A60;";
-  ASSERT_EQ(RunPdxtool({"--codepage", "1250", "create", table, spec + "Note:M20", "--key", "7"}).exit_code, 0);
+  std::string fields;
+  for (int k = 1; k <= 7; ++k) fields += "K" + std::to_string(k) + ":A60;";
+  ASSERT_EQ(RunPdxtool({"--codepage", "1250", "create", table, fields + "Note:M20", "--key", "7"}).exit_code, 0);
   // "é" is one byte in code page 1250 and two in UTF-8.
   std::string e_acutes;
   for (int i = 0; i < 55; ++i) e_acutes += "\xc3\xa9";
@@ -151,11 +151,11 @@ TEST(ExportBlobsNames, LongKeysAreCutNotSkipped) {
 // A table of `n` records, Id and a memo "value N" each, made through the
 // engine (one pdxtool append per record would take long).
 std::string MemoTable(const std::string& dir, int n) {
-  paradox::TableSpec spec;
-  spec.fields = {{"Id", paradox::FieldType::kLong, 0}, {"Note", paradox::FieldType::kMemo, 11}};
-  spec.key_fields = 1;
+  paradox::TableSpec layout;
+  layout.fields = {{"Id", paradox::FieldType::kLong, 0}, {"Note", paradox::FieldType::kMemo, 11}};
+  layout.key_fields = 1;
   const std::string path = dir + "/M.DB";
-  if (!paradox::CreateTable(path, spec).ok()) return "";
+  if (!paradox::CreateTable(path, layout).ok()) return "";
   std::unique_ptr<paradox::TableImpl> t;
   paradox::OpenOptions options;
   options.writable = true;

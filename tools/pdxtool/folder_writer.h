@@ -21,7 +21,7 @@ class FolderWriter {
   // `folder` must exist.
   explicit FolderWriter(std::string folder);
 
-  // `name` (no folder part) replaces a file of that name once its batch is
+  // `name` (a bare file name) replaces a file of that name once its batch is
   // done. Files are not synced before Finish(), or before the batch they
   // fill is full.
   paradox::Status Write(const std::string& name, std::string_view bytes);

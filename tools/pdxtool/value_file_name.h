@@ -1,7 +1,7 @@
 // The name export-blobs gives the file of one value: the record number,
 // then each non-empty key piece after a '-', then the extension
 // ("0007-Smith-12.txt"). A name too long for a file system is shortened:
-// the key part cut on a UTF-8 character boundary, then '-' and the first 8
+// the key values cut on a UTF-8 character boundary, then '-' and the first 8
 // hex digits of the SHA-256 of the whole name, so it stays unique and the
 // record number stays in front.
 #pragma once
