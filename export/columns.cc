@@ -52,7 +52,7 @@ std::vector<Column> PlanColumns(const paradox::Table& table, const ColumnOptions
   std::vector<Column> columns;
   for (size_t i = 0; i < fields.size(); ++i) {
     const ColumnType type = TypeOf(fields[i].type);
-    if (type == ColumnType::kBlob && !options.blobs) continue;
+    if (!options.blobs && (fields[i].is_blob() || type == ColumnType::kBlob)) continue;
     columns.push_back({fields[i].name, type, static_cast<int>(i), false});
     if (fields[i].type == FieldType::kFmtMemo && options.blobs) {
       std::string name = fields[i].name + "_raw";

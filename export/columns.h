@@ -29,7 +29,10 @@ struct Column {
 };
 
 struct ColumnOptions {
-  bool blobs = true;     // false leaves the BLOB columns out
+  // false leaves out the columns of BLOB fields (memo, formatted memo,
+  // binary, OLE, graphic: the values kept in the .MB, which is then not
+  // read) and of Bytes fields: only values that are short and plain.
+  bool blobs = true;
   bool picture = false;  // graphic values as the picture alone, without their graphic header
 };
 

@@ -23,7 +23,7 @@ class ByteSink {
 };
 
 struct CsvExportOptions {
-  bool blobs = true;     // false leaves the BLOB columns out
+  bool blobs = true;     // false leaves the BLOB and Bytes columns out (columns.h)
   bool picture = false;  // graphic values without their graphic header
 };
 

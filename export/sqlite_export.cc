@@ -1,6 +1,7 @@
 #include "export/sqlite_export.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <system_error>
 
 #include "export/columns.h"
+#include "export/temporary_file.h"
 #include "paradox/status_util.h"
 
 namespace tableexport {
@@ -44,11 +46,14 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
 
 class Database {
  public:
-  explicit Database(std::string path) : path_(std::move(path)) {}
+  // `name` is the file the user knows (the database may be its temporary).
+  Database(std::string path, std::string name) : path_(std::move(path)), name_(std::move(name)) {}
   ~Database() { sqlite3_close(db_); }
 
   paradox::Status Open() {
-    const int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // Never through a link (checked before too; this closes the gap).
+    const int rc = sqlite3_open_v2(path_.c_str(), &db_,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK) return Error();
     sqlite3_busy_timeout(db_, 5000);
     return paradox::Status::OK();
@@ -77,13 +82,15 @@ class Database {
     return paradox::Status::OK();
   }
   paradox::Status Error() const {
-    return paradox::Status::IOError(paradox::BaseName(path_) + ": " +
+    return paradox::Status::IOError(name_ + ": " +
                                     (db_ != nullptr ? sqlite3_errmsg(db_) : "cannot open the database"));
   }
   sqlite3* get() const { return db_; }
+  const std::string& name() const { return name_; }
 
  private:
   std::string path_;
+  std::string name_;
   sqlite3* db_ = nullptr;
 };
 
@@ -148,7 +155,7 @@ paradox::Status WriteTable(Database* db, const paradox::Table& table, const Sqli
   paradox::Status s = db->Exec("BEGIN IMMEDIATE");
   if (s.ok()) s = db->SchemaType(options.table_name, &existing);
   if (!s.ok()) return s;
-  const std::string file = paradox::BaseName(sqlite3_db_filename(db->get(), "main"));
+  const std::string& file = db->name();
   summary->name_taken = existing == "table" && !options.replace;
   if (!existing.empty() && (existing != "table" || !options.replace))
     return paradox::Status::InvalidArgument(file + " already has " + (existing == "table" ? "a table" : "an " + existing) +
@@ -194,6 +201,17 @@ paradox::Status WriteTable(Database* db, const paradox::Table& table, const Sqli
   return db->Exec("COMMIT");
 }
 
+// The export into the database at `path`, rolled back unless it completes.
+paradox::Status ExportInto(const std::string& path, const std::string& name, const paradox::Table& table,
+                           const SqliteExportOptions& options, ExportObserver* observer, ExportSummary* summary) {
+  Database db(path, name);
+  paradox::Status s = db.Open();
+  if (s.ok()) s = WriteTable(&db, table, options, observer, summary);
+  if ((!s.ok() || summary->cancelled) && db.get() != nullptr && !sqlite3_get_autocommit(db.get()))
+    (void)db.Exec("ROLLBACK");
+  return s;
+}
+
 }  // namespace
 
 std::string DefaultTableName(const std::string& table_path) {
@@ -205,19 +223,29 @@ paradox::Status ExportToSqlite(const paradox::Table& table, const std::string& o
                                ExportSummary* summary) {
   *summary = ExportSummary();
   if (options.table_name.empty()) return paradox::Status::InvalidArgument("The SQLite table needs a name");
-  std::error_code ec;
-  const bool existed = std::filesystem::exists(out_path, ec);
+  RemoveLeftoversOf(out_path);
+  const std::string name = paradox::BaseName(out_path);
   paradox::Status s;
-  {
-    Database db(out_path);
-    s = db.Open();
-    if (s.ok()) s = WriteTable(&db, table, options, observer, summary);
-    if ((!s.ok() || summary->cancelled) && db.get() != nullptr && !sqlite3_get_autocommit(db.get()))
-      (void)db.Exec("ROLLBACK");
-  }
-  if ((!s.ok() || summary->cancelled) && !existed) {
-    std::filesystem::remove(out_path, ec);
-    std::filesystem::remove(out_path + "-journal", ec);
+  struct stat st;
+  const bool exists = ::lstat(out_path.c_str(), &st) == 0;
+  if (exists && S_ISLNK(st.st_mode)) {
+    s = paradox::Status::InvalidArgument(name + " is a symbolic link; an export never writes through one");
+  } else if (exists) {
+    // An existing database: the transaction keeps its other tables safe.
+    s = ExportInto(out_path, name, table, options, observer, summary);
+  } else {
+    // A new one is made under a temporary name and appears whole: a killed
+    // export leaves no half database under the name asked for.
+    TemporaryFile temp;
+    s = temp.Create(out_path);
+    if (s.ok()) s = ExportInto(temp.path(), name, table, options, observer, summary);
+    if (s.ok() && !summary->cancelled) {
+      s = temp.MoveTo(out_path, false);
+      if (s.ok()) s = SyncFolder(std::filesystem::path(out_path).parent_path().string());
+    } else {
+      std::error_code ec;
+      std::filesystem::remove(temp.path() + "-journal", ec);
+    }
   }
   if (summary->cancelled) summary->records = 0;
   return s;

@@ -28,9 +28,10 @@ struct SqliteExportOptions {
 std::string DefaultTableName(const std::string& table_path);
 
 // Writes every record of `table` into a new table of the database at
-// `out_path` (created when missing) with the column types of columns.h;
-// the table's key fields become its primary key. A database file this call
-// created is removed again when the export does not complete.
+// `out_path` with the column types of columns.h; the table's key fields
+// become its primary key. A new database is written under a temporary name
+// (temporary_file.h) and renamed to `out_path` once complete; what a killed
+// export to `out_path` left is removed first.
 paradox::Status ExportToSqlite(const paradox::Table& table, const std::string& out_path,
                                const SqliteExportOptions& options, ExportObserver* observer,
                                ExportSummary* summary);

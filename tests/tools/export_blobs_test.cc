@@ -2,9 +2,19 @@
 // and key values, in the form the value's kind calls for.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "paradox/coding.h"
+#include "paradox/file.h"
+#include "paradox/table.h"
+#include "paradox/table_impl.h"
+#include "paradox/utf8.h"
 #include "tests/support/samples.h"
 #include "tests/tools/run_pdxtool.h"
 
@@ -101,6 +111,104 @@ TEST_F(ExportBlobs, Refusals) {
     EXPECT_EQ(r.exit_code, c.exit_code);
     EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
   }
+}
+
+// Keys too long for a file name: each value still gets a file, its name
+// cut to fit, the record number in front.
+TEST(ExportBlobsNames, LongKeysAreCutNotSkipped) {
+  testing_support::TempDir dir;
+  const std::string table = dir.File("K.DB");
+  std::string fields;
+  for (int k = 1; k <= 7; ++k) fields += "K" + std::to_string(k) + ":A60;";
+  ASSERT_EQ(RunPdxtool({"--codepage", "1250", "create", table, fields + "Note:M20", "--key", "7"}).exit_code, 0);
+  // "é" is one byte in code page 1250 and two in UTF-8.
+  std::string e_acutes;
+  for (int i = 0; i < 55; ++i) e_acutes += "\xc3\xa9";
+  for (const std::string first : {"a", "b"}) {
+    std::vector<std::string> args = {"append", table};
+    for (int k = 1; k <= 7; ++k) args.push_back("K" + std::to_string(k) + "=" + first + e_acutes);
+    args.push_back("Note=value " + first);
+    ToolRun r = RunPdxtool(args);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+  }
+  ToolRun r = RunPdxtool({"export-blobs", table, "Note", dir.File("out")});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const auto files = ReadFolder(dir.File("out"));
+  ASSERT_EQ(files.size(), 2u);
+  std::vector<std::string> contents;
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    EXPECT_LE(name.size(), 255u);
+    EXPECT_EQ(name.substr(name.size() - 4), ".txt");
+    size_t pos = 0;
+    char32_t cp;
+    while (pos < name.size()) ASSERT_TRUE(paradox::NextUtf8(name, &pos, &cp));
+    contents.push_back(name.substr(0, 3) + bytes);
+  }
+  EXPECT_EQ(contents, (std::vector<std::string>{"1-avalue a", "2-bvalue b"}));
+}
+
+// A table of `n` records, Id and a memo "value N" each, made through the
+// engine (one pdxtool append per record would take long).
+std::string MemoTable(const std::string& dir, int n) {
+  paradox::TableSpec layout;
+  layout.fields = {{"Id", paradox::FieldType::kLong, 0}, {"Note", paradox::FieldType::kMemo, 11}};
+  layout.key_fields = 1;
+  const std::string path = dir + "/M.DB";
+  if (!paradox::CreateTable(path, layout).ok()) return "";
+  std::unique_ptr<paradox::TableImpl> t;
+  paradox::OpenOptions options;
+  options.writable = true;
+  if (!paradox::TableImpl::Open(paradox::FileSystem::Default(), path, options, &t).ok()) return "";
+  std::vector<std::vector<paradox::FieldUpdate>> records;
+  for (int i = 0; i < n; ++i) {
+    std::string id(4, '\0');
+    paradox::PutRecordInt(id.data(), 4, i + 1);
+    records.push_back({{0, id}, {1, "value " + std::to_string(i + 1) + " held in the .MB"}});
+  }
+  return t->AppendRecords(records).ok() ? path : "";
+}
+
+// The files are made durable together, not with a sync or two each.
+TEST(ExportBlobsSyncs, AFewForAllTheFiles) {
+  if (std::system("strace -V > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  testing_support::TempDir dir;
+  constexpr int kValues = 300;
+  const std::string table = MemoTable(dir.path(), kValues);
+  ASSERT_FALSE(table.empty());
+  const std::string log = dir.File("syncs");
+  ToolRun r = RunProgram("/usr/bin/strace", {"-f", "-qq", "-o", log, "-e", "trace=fsync,fdatasync,syncfs,sync,sync_file_range",
+                                              PDXTOOL_PATH, "export-blobs", table, "Note", dir.File("out")});
+  if (r.exit_code != 0 && r.err.find("ptrace") != std::string::npos) GTEST_SKIP() << r.err;
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, std::to_string(kValues) + " files written to " + dir.File("out") + "\n");
+  const auto files = ReadFolder(dir.File("out"));
+  ASSERT_EQ(files.size(), static_cast<size_t>(kValues));  // no temporary file left
+  EXPECT_EQ(files.at("001-1.txt"), "value 1 held in the .MB");
+  const std::vector<std::string> syncs = Lines(testing_support::ReadFileBytes(log));
+  EXPECT_LE(syncs.size(), 4u) << testing_support::ReadFileBytes(log);
+}
+
+// What a killed run left for the names it writes is removed; anything else
+// that looks alike stays.
+TEST_F(ExportBlobs, LeftoversOfAKilledRunAreRemoved) {
+  const std::string out = out_.File("n");
+  std::filesystem::create_directory(out);
+  struct Case {
+    std::string name;
+    bool removed;
+  };
+  const std::vector<Case> kCases = {
+      {".1-Ana-1.txt.Qw3rTy", true},       // the temporary file of a value this run writes
+      {".2-Bob_x_y-2.txt.Qw3rTy", false},  // record 2 has no note: no file of that name is made
+      {".1-Ana-1.txt.Qw3rT", false},
+      {".notes.txt.Qw3rTy", false},
+  };
+  for (const Case& c : kCases) testing_support::WriteFileBytes(out + "/" + c.name, "left");
+  ToolRun r = RunPdxtool({"export-blobs", table_, "Note", out});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  for (const Case& c : kCases) EXPECT_EQ(std::filesystem::exists(out + "/" + c.name), !c.removed) << c.name;
+  EXPECT_EQ(testing_support::ReadFileBytes(out + "/1-Ana-1.txt"), "o not\xc4\x83");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "export/base64.h"
 #include "export/sqlite_export.h"
+#include "export/temporary_file.h"
 #include "paradox/formatted_memo.h"
 #include "paradox/table.h"
 #include "tests/support/samples.h"
@@ -321,10 +322,6 @@ TEST(PdxtoolExport, CsvQuotesWhatItMustAndEncodesBlobs) {
   EXPECT_EQ(rows[1], "1,AAA,111.11,111.11,111,111,111.11,2011-11-11,11:11:11,2011-11-11T11:11:11,true,"
                      "MTIzAAA=,MQ==,111\r");
   EXPECT_EQ(rows[4], "4,DDD,,,,,,,,,,MTIzAAA=,,\r");
-  run = RunPdxtool({"export", path, out, "--no-blobs"});
-  ASSERT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(Lines(testing_support::ReadFileBytes(out))[0],
-            "ID,ALPHA,NUMBER,MONEY,SHORT,LONG,BCD,DATE,TIME,TIMESTAMP,LOGICAL,MEMO\r");
   EXPECT_EQ(RunPdxtool({"export", path, out, "--replace"}).exit_code, 2);
 
   // Commas, quotes and line ends in HTML memos; python's csv module reads
@@ -344,6 +341,40 @@ TEST(PdxtoolExport, CsvQuotesWhatItMustAndEncodesBlobs) {
             0);
   // Nothing but the files asked for is left in the folder.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 4);
+}
+
+// --no-blobs leaves out every column whose values live in the .MB (memos
+// and formatted memos too) and Bytes columns, so a table whose .MB is
+// missing exports without an error.
+TEST(PdxtoolExport, NoBlobsLeavesOutEveryBlobColumn) {
+  struct Case {
+    const char* sample;
+    const char* header;
+  };
+  const Case kCases[] = {
+      {"paradox-reader/data/testtab.DB", "ID,ALPHA,NUMBER,MONEY,SHORT,LONG,BCD,DATE,TIME,TIMESTAMP,LOGICAL\r"},
+      {"paradoxdriver/fields/fmemo.db", "Id\r"},
+      {"paradoxdriver/fields/memo.db", "Id\r"},
+      {"paradoxdriver/fields/graphic240.db", "Id\r"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.sample);
+    REQUIRE_SAMPLE(sample, c.sample);
+    TempDir dir;
+    const std::string out = dir.File("t.csv");
+    ToolRun run = RunPdxtool({"export", sample, out, "--no-blobs"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(Lines(testing_support::ReadFileBytes(out))[0], c.header);
+  }
+  // Without its .MB.
+  REQUIRE_SAMPLE(testtab, "paradox-reader/data/testtab.DB");
+  TempDir dir;
+  for (const char* file : {"testtab.DB", "testtab.PX"})
+    fs::copy_file(fs::path(testtab).parent_path() / file, dir.File(file));
+  ToolRun run = RunPdxtool({"export", dir.File("testtab.DB"), dir.File("t.csv"), "--no-blobs"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Lines(testing_support::ReadFileBytes(dir.File("t.csv"))).size(), 6u);
 }
 
 TEST(PdxtoolExport, ProtectedTablesNeedTheirPassword) {
@@ -369,6 +400,16 @@ std::string WriteLongTable(const std::string& dir, uint64_t n) {
   const std::string path = dir + "/LONG.DB";
   testing_support::WriteFileBytes(path, spec.Build());
   return path;
+}
+
+// The names in `folder` that begin with `prefix`.
+std::vector<std::string> FilesStartingWith(const std::string& folder, const std::string& prefix) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) == 0) names.push_back(name);
+  }
+  return names;
 }
 
 class StopAt : public tableexport::ExportObserver {
@@ -428,17 +469,98 @@ TEST(PdxtoolExport, ACancelledOrKilledExportLeavesNoTable) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    if (name == "killed-new.sqlite") {
+      // A new database was made under its temporary name: nothing under
+      // the name asked for, the half-made one and its journal beside it.
+      EXPECT_FALSE(fs::exists(out));
+      EXPECT_EQ(FilesStartingWith(dir.path(), "." + name + ".").size(), 2u);
+      continue;
+    }
     EXPECT_GT(fs::file_size(out), 1000000u);
     Db db(out);  // the first reader rolls the half-made table back
-    EXPECT_EQ(db.Names("table"), name == "killed-old.sqlite" ? std::vector<std::string>{"keep"}
-                                                              : std::vector<std::string>{});
+    EXPECT_EQ(db.Names("table"), std::vector<std::string>{"keep"});
     EXPECT_EQ(db.Rows("PRAGMA integrity_check")[0][0].bytes, "ok");
   }
+  // The next export to the killed one's file removes what it left.
+  StopAt to_the_end(UINT64_MAX, false);
+  ASSERT_TRUE(
+      tableexport::ExportToSqlite(*table, dir.File("killed-new.sqlite"), options, &to_the_end, &summary).ok());
+  EXPECT_EQ(Db(dir.File("killed-new.sqlite")).Rows("SELECT count(*) FROM LONG")[0][0].integer, 60000);
+  EXPECT_EQ(FilesStartingWith(dir.path(), ".killed-new.sqlite").size(), 0u);
   // The same export run to the end.
   StopAt never(UINT64_MAX, false);
   ASSERT_TRUE(tableexport::ExportToSqlite(*table, dir.File("old.sqlite"), options, &never, &summary).ok());
   EXPECT_EQ(summary.records, 60000u);
   EXPECT_EQ(Db(dir.File("old.sqlite")).Rows("SELECT count(*) FROM LONG")[0][0].integer, 60000);
+}
+
+}  // namespace
+
+namespace {
+
+// What a killed export to OUT leaves, and look-alikes that must stay: the
+// next export to OUT (SQLite or CSV) removes exactly the former.
+TEST(PdxtoolExport, TheNextExportRemovesWhatAKilledOneLeft) {
+  REQUIRE_SAMPLE(path, "paradoxdriver/fields/memo.db");
+  for (const std::string out : {"out.sqlite", "out.csv"}) {
+    SCOPED_TRACE(out);
+    TempDir dir;
+    TempDir elsewhere;
+    const std::string outside = elsewhere.File("kept");
+    testing_support::WriteFileBytes(outside, "outside");
+    struct Case {
+      std::string name;
+      bool removed;
+    };
+    const std::vector<Case> kCases = {
+        {"." + out + ".Ab3dE9", true},          // a killed export's temporary file
+        {"." + out + ".Ab3dE9-journal", true},  // and its journal
+        {"." + out + ".Zz9Qx1-wal", true},      // a journal whose temporary file is gone
+        {"." + out + ".Ab3dE", false},          // five letters: not a name an export makes
+        {"." + out + ".Ab3dE9.bak", false},
+        {"." + out + ".Ab-dE9", false},
+        {out + ".Ab3dE9", false},  // not hidden
+        {".other.csv.Ab3dE9", false},
+    };
+    for (const Case& c : kCases) testing_support::WriteFileBytes(dir.File(c.name), "left");
+    const std::string link = "." + out + ".Lnk3d9";  // a link is never followed nor removed
+    ASSERT_EQ(::symlink(outside.c_str(), dir.File(link).c_str()), 0);
+    // An export still running holds its temporary file locked.
+    tableexport::TemporaryFile live;
+    ASSERT_TRUE(live.Create(dir.File(out)).ok());
+    testing_support::WriteFileBytes(live.path() + "-journal", "live");
+
+    ToolRun run = RunPdxtool({"export", path, dir.File(out)});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    for (const Case& c : kCases) EXPECT_EQ(fs::exists(dir.File(c.name)), !c.removed) << c.name;
+    EXPECT_TRUE(fs::is_symlink(dir.File(link)));
+    EXPECT_EQ(testing_support::ReadFileBytes(outside), "outside");
+    EXPECT_TRUE(fs::exists(live.path()));
+    EXPECT_TRUE(fs::exists(live.path() + "-journal"));
+  }
+}
+
+// OUT as a link, dangling or to a database: the export refuses and writes
+// nowhere.
+TEST(PdxtoolExport, NeverWritesThroughALinkedOut) {
+  REQUIRE_SAMPLE(path, "paradoxdriver/fields/memo.db");
+  TempDir dir;
+  WriteDatabase(dir.File("real.sqlite"));
+  const std::string before = testing_support::ReadFileBytes(dir.File("real.sqlite"));
+  struct Case {
+    const char* link;
+    std::string target;
+  };
+  const Case kCases[] = {{"dangling.sqlite", dir.File("absent.sqlite")}, {"linked.sqlite", dir.File("real.sqlite")}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.link);
+    ASSERT_EQ(::symlink(c.target.c_str(), dir.File(c.link).c_str()), 0);
+    ToolRun run = RunPdxtool({"export", path, dir.File(c.link)});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find("is a symbolic link"), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(fs::exists(dir.File("absent.sqlite")));
+  EXPECT_EQ(testing_support::ReadFileBytes(dir.File("real.sqlite")), before);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // pdxtool export-blobs TABLE FIELD DIR: every non-empty value of one BLOB
 // field written to DIR (created when missing), one file a record, named by
 // the record number (from 1, zero-padded so the names sort) and the record's
-// key values: "007-Smith-12.txt". Graphic values become .bmp (the BMP without
-// the graphic header), memos .txt (UTF-8; formatted memos their plain text),
-// everything else .bin (the raw bytes). Existing files of those names are
-// replaced. On a terminal a progress line shows on standard error. A value
-// that cannot be read is reported and skipped; the exit status is then 1.
+// key values: "007-Smith-12.txt" (value_file_name.h shortens a long one).
+// Graphic values become .bmp (the BMP without the graphic header), memos
+// .txt (UTF-8; formatted memos their plain text), everything else .bin (the
+// raw bytes). Existing files of those names are replaced, each whole or not
+// at all, and all are durable when the command ends (folder_writer.h). On a
+// terminal a progress line shows on standard error. A value that cannot be
+// read is reported and skipped; the exit status is then 1.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,14 +15,16 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "export/cell.h"
 #include "paradox/formatted_memo.h"
 #include "tools/pdxtool/command.h"
+#include "tools/pdxtool/folder_writer.h"
 #include "tools/pdxtool/operands.h"
 #include "tools/pdxtool/picture_value.h"
-#include "tools/pdxtool/save_file.h"
 #include "tools/pdxtool/table_access.h"
+#include "tools/pdxtool/value_file_name.h"
 
 namespace pdxtool {
 namespace {
@@ -84,15 +88,6 @@ std::string NamePiece(const paradox::Table& table, const std::string& record, in
   return out;
 }
 
-// Written whole or not at all: a file of that name is the old one or the new one.
-void WriteFileOrThrow(const std::string& path, const std::string& bytes) {
-  SaveFile file(path);
-  paradox::Status s = file.Open();
-  if (s.ok()) s = file.Write(bytes);
-  if (s.ok()) s = file.Commit();
-  if (!s.ok()) throw ToolError(s.message());
-}
-
 void MakeFolderOrThrow(const std::string& dir) {
   if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST)
     throw ToolError("cannot create folder " + dir + ": " + std::strerror(errno));
@@ -133,14 +128,19 @@ int RunExportBlobs(const Invocation& inv) {
   const size_t digits = std::to_string(count).size();
 
   Progress progress(count);
+  FolderWriter files(dir);
   std::string record, value;
+  std::vector<std::string> pieces;
+  // The files written before a failure are kept, put in place and synced.
+  auto fail = [&](const std::string& message) {
+    progress.Finish();
+    (void)files.Finish();
+    throw ToolError(message);
+  };
   uint64_t written = 0, failed = 0;
   for (uint64_t i = 0; i < count; ++i) {
     paradox::Status s = table->ReadRecord(i, &record);
-    if (!s.ok()) {
-      progress.Finish();
-      throw ToolError("record " + std::to_string(i + 1) + ": " + s.message());
-    }
+    if (!s.ok()) fail("record " + std::to_string(i + 1) + ": " + s.message());
     s = table->ReadBlob(record, field, &value);
     if (!s.ok()) {
       progress.Finish();
@@ -150,18 +150,19 @@ int RunExportBlobs(const Invocation& inv) {
       continue;
     }
     if (!value.empty()) {
-      std::string name = std::to_string(i + 1);
-      name.insert(0, digits - name.size(), '0');
-      for (int k = 0; k < key_fields; ++k) {
-        const std::string piece = NamePiece(*table, record, k);
-        if (!piece.empty()) name += "-" + piece;
-      }
-      WriteFileOrThrow(dir + "/" + name + Extension(type), FileContent(*table, type, value));
+      std::string number = std::to_string(i + 1);
+      number.insert(0, digits - number.size(), '0');
+      pieces.clear();
+      for (int k = 0; k < key_fields; ++k) pieces.push_back(NamePiece(*table, record, k));
+      s = files.Write(ValueFileName(number, pieces, Extension(type)), FileContent(*table, type, value));
+      if (!s.ok()) fail(s.message());
       ++written;
     }
     progress.Update(i + 1, written);
   }
   progress.Finish();
+  const paradox::Status done = files.Finish();
+  if (!done.ok()) throw ToolError(done.message());
   std::printf("%llu %s written to %s\n", static_cast<unsigned long long>(written),
               written == 1 ? "file" : "files", dir.c_str());
   if (failed > 0)

@@ -20,8 +20,8 @@ const Command kCommands[] = {
     {"dump", "TABLE [--blobs]", "every record as one JSON object per line", RunDump},
     {"export", "TABLE OUT [--table NAME] [--replace] [--picture] [--no-blobs]",
      "the table into the SQLite database OUT (created if missing; an existing table of that name "
-     "only with --replace), or into CSV when OUT ends in .csv (--no-blobs leaves BLOB columns "
-     "out); --picture: graphics as plain BMP",
+     "only with --replace), or into CSV when OUT ends in .csv (--no-blobs leaves out the columns of BLOB "
+     "fields, memos included, and of Bytes fields); --picture: graphics as plain BMP",
      RunExport},
     {"blob", "TABLE RECNO FIELD [--picture]",
      "the raw bytes of one BLOB value (RECNO from 1); --picture: a graphic value's BMP, without "

@@ -1,13 +1,15 @@
 // A file written whole or not at all: the bytes go to a temporary file
-// beside it, which Commit() syncs and renames into place. Without Commit
-// (an error, a cancel) the temporary file is removed and an older file of
-// that name stays as it was.
+// beside it (export/temporary_file.h), which Commit() syncs and renames into
+// place. Without Commit (an error, a cancel) the temporary file is removed
+// and an older file of that name stays as it was; what a killed run left is
+// removed by the next one to the same file.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "export/csv_export.h"
+#include "export/temporary_file.h"
 #include "paradox/status.h"
 
 namespace pdxtool {
@@ -15,7 +17,6 @@ namespace pdxtool {
 class SaveFile : public tableexport::ByteSink {
  public:
   explicit SaveFile(std::string path) : path_(std::move(path)) {}
-  ~SaveFile() override;
   SaveFile(const SaveFile&) = delete;
   SaveFile& operator=(const SaveFile&) = delete;
 
@@ -24,11 +25,11 @@ class SaveFile : public tableexport::ByteSink {
   paradox::Status Commit();
 
  private:
-  paradox::Status Error(const std::string& what) const;
-
   std::string path_;
-  std::string temp_path_;
-  int fd_ = -1;
+  tableexport::TemporaryFile temp_;
 };
+
+// Writes all of `bytes` to `fd`; `path` names the file in the error.
+paradox::Status WriteAll(int fd, std::string_view bytes, const std::string& path);
 
 }  // namespace pdxtool

@@ -1,0 +1,41 @@
+// Many files written into one folder, each whole or not at all, made
+// durable a batch at a time rather than one sync per file: each file goes
+// to a temporary file beside its name (export/temporary_file.h); a full
+// batch is synced with one syncfs(), then renamed into place, then the
+// folder is synced once. A killed run leaves at most one batch of
+// temporary files, and a later run removes those of the names it writes.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "export/temporary_file.h"
+#include "paradox/status.h"
+
+namespace pdxtool {
+
+class FolderWriter {
+ public:
+  // `folder` must exist.
+  explicit FolderWriter(std::string folder);
+
+  // `name` (a bare file name) replaces a file of that name once its batch is
+  // done. Files are not synced before Finish(), or before the batch they
+  // fill is full.
+  paradox::Status Write(const std::string& name, std::string_view bytes);
+  // Makes every file written so far durable and puts it in place.
+  paradox::Status Finish();
+
+ private:
+  paradox::Status FlushBatch();
+
+  std::string folder_;
+  tableexport::Leftovers leftovers_;
+  std::vector<std::pair<std::string, tableexport::TemporaryFile>> batch_;  // final path, its temporary
+  size_t batch_bytes_ = 0;
+  size_t batch_files_;
+};
+
+}  // namespace pdxtool
