@@ -1,26 +1,19 @@
 #include "dataaccess/value_text.h"
 
-#include <QDate>
-#include <QTime>
-#include <cmath>
+#include <optional>
+#include <string>
 
 #include "dataaccess/readable_bytes.h"
+#include "export/calendar.h"
 
 namespace {
 
-// Day numbers count 0001-01-01 as 1; that day is Julian day 1721426.
-constexpr qint64 kJulianDayOfDayZero = 1721425;
-constexpr qint64 kMsPerDay = 86400000;
+QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-QString DateText(qint64 day) {
-  QDate date = QDate::fromJulianDay(kJulianDayOfDayZero + day);
-  return date.isValid() ? date.toString("yyyy-MM-dd") : QString::number(day);
-}
-
-QString TimeText(qint64 ms) {
-  if (ms < 0 || ms >= kMsPerDay) return QString::number(ms);
-  QTime time = QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms));
-  return time.toString(time.msec() ? "hh:mm:ss.zzz" : "hh:mm:ss");
+// A time outside one day has no clock text: its milliseconds are shown.
+QString TimeText(int64_t ms) {
+  const std::optional<std::string> text = tableexport::FormatTime(ms);
+  return text ? Utf8(*text) : QString::number(ms);
 }
 
 }  // namespace
@@ -39,14 +32,17 @@ QString ValueText(const paradox::Value& value, const paradox::CodePage& code_pag
     case Kind::kBool:
       return value.boolean ? QStringLiteral("True") : QStringLiteral("False");
     case Kind::kDate:
-      return DateText(value.integer);
+      return Utf8(tableexport::FormatDate(value.integer));
     case Kind::kTime:
       return TimeText(value.integer);
     case Kind::kTimestamp: {
-      double total = std::llround(value.real);
-      qint64 day = static_cast<qint64>(std::floor(total / kMsPerDay));
-      qint64 ms = static_cast<qint64>(total) - day * kMsPerDay;
-      return DateText(day) + ' ' + TimeText(ms);
+      // The calendar's text, with a space between date and time as cells
+      // and editors show it.
+      const std::optional<std::string> text = tableexport::FormatTimestamp(value.real);
+      if (!text) return QString::number(value.real, 'g', 17);
+      QString shown = Utf8(*text);
+      shown[shown.indexOf(QLatin1Char('T'))] = QLatin1Char(' ');
+      return shown;
     }
     case Kind::kBcd:
       return QString::fromStdString(value.bytes);

@@ -11,6 +11,7 @@
 #include "paradox/table.h"
 #include "paradox/value_codec.h"
 #include "tests/support/samples.h"
+#include "tests/support/value_text_cases.h"
 #include "tests/tools/dump_members.h"
 #include "tests/tools/run_pdxtool.h"
 
@@ -73,6 +74,22 @@ TEST(PdxtoolDump, TypSammlungKeepsEmptyApartFromZeroAndDatesBeforeYearOne) {
   EXPECT_EQ(r5["Datum"], "\"1999-09-09\"");
   EXPECT_EQ(r5["Integer kurz"], "-40");
   EXPECT_EQ(r5["Logisch"], "true");
+}
+
+// The calendar's edges and an empty BCD, as the window shows them too
+// (tests/dataaccess/value_text_test.cc reads the same cases).
+TEST(PdxtoolDump, CalendarEdgesAndEmptyValues) {
+  testing_support::TempDir dir;
+  const std::string path = dir.File("EDGES.DB");
+  ASSERT_TRUE(testing_support::MakeValueTextTable(path).ok());
+  const std::vector<std::string> lines = DumpLines({"dump", path});
+  const auto& cases = testing_support::ValueTextCases();
+  ASSERT_EQ(lines.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    const std::string expected = cases[i].text ? "\"" + std::string(cases[i].text) + "\"" : "null";
+    EXPECT_EQ(Members(lines[i])[cases[i].field], expected);
+  }
 }
 
 // BLOB lengths by record, as the samples' README lists them (-1 = empty).
