@@ -533,7 +533,7 @@ void Checker::CheckSecondary() {
       const std::string where = xn + " entry " + std::to_string(i + 1);
       if (it == by_key.end()) { Problem(where, "names no record of the table"); continue; }
       if (!matched.insert(it->second).second) Problem(where, "names a record twice");
-      // Blk Num is a hint where to start looking: the engine finds the
+      // Blk Num is a hint where to start looking: the vendor engine finds the
       // record by its key and leaves the hints of records that moved to
       // another block as they were. Only a hint naming no block of the
       // table is damage.

@@ -7,7 +7,7 @@
 namespace paradox {
 
 void PutIndexWord(char* p, uint32_t value) {
-  // Sums above a Short's range wrap: the engine's own limit is unknown.
+  // Sums above a Short's range wrap: the vendor engine's own limit is unknown.
   PutBE(p, 2, static_cast<uint16_t>(value) ^ 0x8000);
 }
 

@@ -10,7 +10,7 @@
 // through a WriteBatch, whose journal lets the next open roll back an
 // interrupted change.
 //
-// A block emptied by a delete is freed the way the engine does it: unlinked
+// A block emptied by a delete is freed the way the vendor engine does it: unlinked
 // and pushed on the free list, except the head of the chain, which takes over
 // the next block's records so that the chain keeps starting there. The
 // deleted record's BLOBs are left in the .MB (unlisted, so never reused
@@ -280,7 +280,7 @@ Status TableImpl::DeleteRecord(uint64_t index) {
     PutS16LE(block.data() + 4, chain[e].add_data_size);
     rewritten[chain[e].block] = block;
   } else if (chain.size() == 1) {
-    // The table is empty now: header only, as the engine leaves it.
+    // The table is empty now: header only, as the vendor engine leaves it.
     chain.clear();
     nh.blocks_in_use = nh.file_blocks = nh.first_block = nh.last_block = nh.max_blocks = 0;
     nh.first_free_block = 0;

@@ -19,7 +19,7 @@ Status WriteRefusal(const Status& refused, bool writable, const TableHeader& h);
 // which could point anywhere. The table stays readable.
 Status LinkRefusal(FileSystem* fs, const std::string& db_path, uint16_t num_fields);
 
-// How the engine stores the indexes of a protected table is not known, so
+// How the vendor engine stores the indexes of a protected table is not known, so
 // a change that would rewrite them is refused before anything is written.
 Status ProtectedIndexRefusal(FileSystem* fs, const std::string& db_path, const TableHeader& h);
 

@@ -89,7 +89,7 @@ TEST(BlobLeader, GraphicLeaderStartsAfterTheHeaderLikeTheEngines) {
   ASSERT_TRUE(t->ReadBlob(record, 1, &value).ok());
   const std::string engine_field = record.substr(4, 250);
   EXPECT_EQ(engine_field.substr(0, 240), value.substr(8, 240));
-  // Stored again (as a changed value and back), the field comes out as the engine wrote it.
+  // Stored again (as a changed value and back), the field comes out as the vendor engine wrote it.
   ASSERT_TRUE(t->UpdateRecord(0, {{1, value + "x"}}).ok());
   ASSERT_TRUE(t->UpdateRecord(0, {{1, value}}).ok());
   ASSERT_TRUE(t->ReadRecord(0, &record).ok());

@@ -1,5 +1,5 @@
 // A copy of the CUSTOMER sample whose City index (CUSTOMER.X06) is made
-// case-insensitive as the engine writes such an index: its values folded to
+// case-insensitive as the vendor engine writes such an index: its values folded to
 // upper case ("LOS GATOS"), in the .X and in the .Y.
 #pragma once
 
