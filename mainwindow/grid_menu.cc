@@ -1,11 +1,9 @@
-// The grid's context menu: the value menu for the cell under the pointer,
-// with the table's own entries ("Export table…") after the cell's.
+// The grid's context menu: the value menu for the cell under the pointer.
 #include <QMenu>
 
 #include "controls/application.h"
 #include "dataaccess/table.h"
 #include "mainwindow/main_form.h"
-#include "tableprocs/procedures.h"
 
 TValueTarget TfMain::GridTarget(int recno, TColumn* Column) const {
   TValueTarget target;
@@ -29,15 +27,4 @@ void TfMain::dbGContextPopup(const QPoint& global, int recno, TColumn* Column) {
 
 void TfMain::FillGridMenu(QMenu& menu, int recno, TColumn* Column) {
   ValueMenu->Fill(menu, GridTarget(recno, Column));
-}
-
-void TfMain::AddTableMenuActions() {
-  ValueMenu->AddSection([this](QMenu& menu, const TValueTarget& target) {
-    if (target.place != TValuePlace::Grid) return;
-    QAction* export_table = menu.addAction(QStringLiteral("Export table…"));
-    export_table->setEnabled(T->Active());
-    // Runs inside the menu's event loop: nothing may escape into Qt.
-    QObject::connect(export_table, &QAction::triggered, this,
-                     [this] { Application->Guard([this] { ExportTable(*T); }); });
-  });
 }

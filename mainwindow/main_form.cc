@@ -15,6 +15,7 @@
 #include "dataaccess/data_source.h"
 #include "dataaccess/table.h"
 #include "mainwindow/file_drop.h"
+#include "mainwindow/table_export.h"
 #include "mainwindow/value_actions.h"
 
 #include <QHeaderView>
@@ -137,7 +138,7 @@ void TfMain::CreateComponents() {
   // grid's come through dbGContextPopup).
   AddValueFileActions(*ValueMenu);
   AddViewMenuActions();
-  AddTableMenuActions();
+  new TTableExport(ValueMenu, T);
   AddCodePageMenuActions();
   for (QWidget* control : {static_cast<QWidget*>(dbM), static_cast<QWidget*>(DBI), static_cast<QWidget*>(pMemo)}) {
     control->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -64,8 +64,6 @@ class TfMain : public TForm {
   void dbGContextPopup(const QPoint& global, int recno, TColumn* Column);
   // Puts the grid menu's actions into `menu` (tests trigger them from here).
   void FillGridMenu(QMenu& menu, int recno, TColumn* Column);
-  // The grid menu's table entries, a section of ValueMenu.
-  void AddTableMenuActions();
 
   // The context menu of a value (editor panel, picture, grid cell): other
   // features add their entries with ValueMenu->AddSection.

@@ -6,7 +6,7 @@
 
 #include <QMenu>
 
-#include "tableprocs/procedures.h"
+#include "mainwindow/table_export.h"
 #include "tests/ui/window_fixture.h"
 
 namespace {
