@@ -168,11 +168,8 @@ class TTable : public QObject {
   void SetState(TDataSetState state);
   const std::string& Record(int recno) const;
   const std::string& CurrentBase() const;
-  std::string ValueOf(const std::string& record, int field) const;
   std::string OriginalValue(int field) const;  // as the record holds it
   std::string CurrentValue(int field) const;   // edits included
-  QString TextOfValue(int field, const std::string& value) const;
-  QString DisplayOfValue(int field, const std::string& value) const;
 
   struct Impl;
   std::unique_ptr<paradox::Table> engine_;
