@@ -161,7 +161,7 @@ void TfMain::CreateFeatures() {
   PictureZoom = new TPictureZoom(this);
 
   // The value menu's sections, in the order they show.
-  AddValueFileActions(*ValueMenu);
+  new TValueFileActions(ValueMenu);
   ValueMenu->AddSection([this](QMenu& menu, const TValueTarget& target) {
     MemoFind->AddMenuEntries(menu, target);
     WordWrap->AddMenuEntries(menu, target);
