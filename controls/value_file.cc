@@ -12,9 +12,7 @@
 #include "dataaccess/database_error.h"
 #include "dataaccess/field.h"
 #include "dataaccess/graphic_value.h"
-#include "dataaccess/memo_text.h"
 #include "dataaccess/table.h"
-#include "paradox/table.h"
 
 namespace {
 
@@ -22,13 +20,13 @@ QByteArray ToBytes(std::string_view s) { return QByteArray(s.data(), static_cast
 std::string_view View(const QByteArray& b) { return std::string_view(b.constData(), static_cast<size_t>(b.size())); }
 
 QByteArray MemoFromFile(const TField& field, const QByteArray& file) {
-  const paradox::CodePage& code_page = field.DataSet()->Engine()->code_page();
+  const TTable& table = *field.DataSet();
   QStringDecoder utf8(QStringConverter::Utf8);
   QString text = utf8.decode(file);
   // Not UTF-8: the file is taken to be in the table's own code page, whose
   // every byte decodes and encodes back.
-  if (utf8.hasError()) text = MemoText(file.toStdString(), code_page);
-  return ToBytes(EncodeMemoBytes(text, code_page, field.FieldName()));
+  if (utf8.hasError()) text = table.TextInCodePage(file);
+  return table.MemoBytes(text, field.FieldName());
 }
 
 QByteArray GraphicFromFile(const QByteArray& file) {

@@ -1,26 +1,19 @@
 #include "dataaccess/table.h"
 
-#include <QDate>
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QPointer>
-#include <QTime>
 #include <algorithm>
-#include <map>
 
-#include "dataaccess/binary_text.h"
-#include "dataaccess/blob_display.h"
 #include "dataaccess/database_error.h"
-#include "paradox/formatted_memo.h"
-#include "dataaccess/graphic_value.h"
-#include "dataaccess/memo_text.h"
-#include "dataaccess/readable_bytes.h"
+#include "dataaccess/edit_buffer.h"
+#include "dataaccess/record_reader.h"
 #include "dataaccess/session.h"
 #include "dataaccess/session_open.h"
-#include "dataaccess/record_cache.h"
-#include "dataaccess/value_text.h"
+#include "dataaccess/status_error.h"
+#include "dataaccess/value_display.h"
+#include "dataaccess/value_parse.h"
 #include "paradox/table.h"
-#include "paradox/value_codec.h"
 
 namespace {
 
@@ -29,26 +22,11 @@ const QString kReadOnly = QStringLiteral("Cannot modify a read-only dataset");
 const QString kNotEditing = QStringLiteral("Not in edit or insert mode");
 const QString kEmpty = QStringLiteral("Cannot perform this operation on an empty dataset");
 
-QString Message(const paradox::Status& s) {
-  return s.message().empty() ? QStringLiteral("Table operation failed")
-                             : QString::fromStdString(s.message());
-}
-
-void ThrowIfFailed(const paradox::Status& s) {
-  if (!s.ok()) throw EDatabaseError(Message(s));
-}
-
 }  // namespace
 
 struct TTable::Impl {
-  mutable RecordCache cache;
-  // Field → its new value: the whole value for BLOB fields, the raw
-  // in-record bytes for the others.
-  std::map<int, std::string> edits;
-  // BLOB values of the current record, read once.
-  mutable std::map<int, std::string> blobs;
-  std::string blank;  // an all-NULL record: the base of a new one
-  int count = 0;
+  TRecordReader records;
+  TEditBuffer edits;
   bool writable = false;
   std::vector<std::pair<QPointer<QObject>, std::function<void()>>> update_handlers;
 };
@@ -63,11 +41,10 @@ void TTable::SetActive(bool active) {
   if (active == Active()) return;
   suggested_code_page_ = -1;
   if (!active) {
+    impl_->records.Reset(nullptr);
     engine_.reset();
-    impl_->cache.Clear();
-    impl_->edits.clear();
-    impl_->blobs.clear();
-    impl_->count = 0;
+    impl_->edits.DropEdits();
+    impl_->edits.ForgetOriginals();
     field_defs_.Clear();
     fields_.clear();
     recno_ = -1;
@@ -95,16 +72,14 @@ void TTable::SetActive(bool active) {
     fields_.push_back(std::make_unique<TField>(this, def.FieldNo, def.Name, def.DataType));
     field_defs_.Add(std::move(def));
   }
-  impl_->cache.Clear();
-  impl_->edits.clear();
-  impl_->blobs.clear();
-  impl_->count = static_cast<int>(engine->record_count());
-  impl_->blank.assign(engine->info().record_size, '\0');
+  impl_->records.Reset(engine.get());
+  impl_->edits.DropEdits();
+  impl_->edits.ForgetOriginals();
   impl_->writable = engine->writable() && !engine->info().write_protected;
   // The window deletes records; the walk its first delete needs starts now.
   if (impl_->writable) engine->WalkChainAhead();
   engine_ = std::move(engine);
-  recno_ = impl_->count > 0 ? 0 : -1;
+  recno_ = impl_->records.Count() > 0 ? 0 : -1;
   SetState(dsBrowse);
   emit ActiveChanged(true);
   emit RecordChanged(recno_);
@@ -115,7 +90,7 @@ QString TTable::FilePath() const {
   return table_name_;
 }
 
-int TTable::RecordCount() const { return Active() ? impl_->count : 0; }
+int TTable::RecordCount() const { return Active() ? impl_->records.Count() : 0; }
 
 TField* TTable::FindField(const QString& name) const {
   int index = field_defs_.IndexOf(name);
@@ -165,21 +140,22 @@ void TTable::CheckBrowseMode() {
 
 void TTable::MoveTo(int recno) {
   CheckActive();
-  if (impl_->count == 0) return;
-  recno = std::clamp(recno, 0, impl_->count - 1);
+  const int count = impl_->records.Count();
+  if (count == 0) return;
+  recno = std::clamp(recno, 0, count - 1);
   if (recno == recno_) return;
   CheckBrowseMode();
   recno_ = recno;
-  impl_->blobs.clear();
+  impl_->edits.ForgetOriginals();
   emit RecordChanged(recno_);
 }
 
 void TTable::First() { MoveTo(0); }
-void TTable::Last() { MoveTo(impl_->count - 1); }
+void TTable::Last() { MoveTo(impl_->records.Count() - 1); }
 void TTable::Next() { MoveTo(recno_ + 1); }
 void TTable::Prior() { MoveTo(recno_ - 1); }
 
-bool TTable::Modified() const { return !impl_->edits.empty(); }
+bool TTable::Modified() const { return impl_->edits.Modified(); }
 
 bool TTable::CanModify() const { return Active() && impl_->writable; }
 
@@ -187,11 +163,11 @@ void TTable::Edit() {
   CheckActive();
   if (state_ == dsEdit || state_ == dsInsert) return;
   if (!CanModify()) throw EDatabaseError(kReadOnly);
-  if (impl_->count == 0) {
+  if (impl_->records.Count() == 0) {
     Append();
     return;
   }
-  impl_->edits.clear();
+  impl_->edits.DropEdits();
   SetState(dsEdit);
 }
 
@@ -199,10 +175,10 @@ void TTable::Append() {
   CheckActive();
   CheckBrowseMode();
   if (!CanModify()) throw EDatabaseError(kReadOnly);
-  impl_->edits.clear();
+  impl_->edits.DropEdits();
   // The new record is shown where it will be stored: after the last one.
   recno_before_insert_ = recno_;
-  recno_ = impl_->count;
+  recno_ = impl_->records.Count();
   SetState(dsInsert);
   emit RecordInserted(recno_);
   emit RecordChanged(recno_);
@@ -213,23 +189,21 @@ void TTable::Post() {
   CheckActive();
   if (state_ != dsEdit && state_ != dsInsert) return;
   RunUpdateRecord();
-  std::vector<paradox::FieldUpdate> updates;
-  for (const auto& [field, bytes] : impl_->edits) updates.push_back({field, bytes});
+  const std::vector<paradox::FieldUpdate> updates = impl_->edits.Updates();
 
   if (state_ == dsEdit) {
     if (!updates.empty()) {
       ThrowIfFailed(engine_->UpdateRecord(static_cast<uint64_t>(recno_), updates));
-      impl_->cache.Erase(static_cast<uint64_t>(recno_));
+      impl_->records.Forget(recno_);
     }
   } else {
     ThrowIfFailed(engine_->AppendRecord(updates));
-    impl_->count = static_cast<int>(engine_->record_count());
-    impl_->cache.Clear();
+    impl_->records.Recount();
   }
   const bool inserted = state_ == dsInsert;
-  impl_->edits.clear();
-  impl_->blobs.clear();
-  if (inserted) recno_ = impl_->count - 1;
+  impl_->edits.DropEdits();
+  impl_->edits.ForgetOriginals();
+  if (inserted) recno_ = impl_->records.Count() - 1;
   SetState(dsBrowse);
   if (inserted) {
     // Its row was announced when the insert began.
@@ -242,11 +216,11 @@ void TTable::Post() {
 void TTable::Cancel() {
   if (state_ != dsEdit && state_ != dsInsert) return;
   const bool inserting = state_ == dsInsert;
-  impl_->edits.clear();
+  impl_->edits.DropEdits();
   SetState(dsBrowse);
   if (inserting) {
     const int dropped = recno_;
-    recno_ = std::min(recno_before_insert_, impl_->count - 1);
+    recno_ = std::min(recno_before_insert_, impl_->records.Count() - 1);
     emit RecordRemoved(dropped);
     emit RecordChanged(recno_);
   }
@@ -260,17 +234,16 @@ void TTable::Delete() {
     Cancel();
     return;
   }
-  if (impl_->count == 0) throw EDatabaseError(kEmpty);
+  if (impl_->records.Count() == 0) throw EDatabaseError(kEmpty);
   if (!CanModify()) throw EDatabaseError(kReadOnly);
   ThrowIfFailed(engine_->DeleteRecord(static_cast<uint64_t>(recno_)));
   // The table is brought up to date before anyone hears of it: listeners
   // read the record that is current after the delete.
   const int deleted = recno_;
-  impl_->edits.clear();
-  impl_->count = static_cast<int>(engine_->record_count());
-  impl_->cache.Clear();
-  impl_->blobs.clear();
-  if (recno_ >= impl_->count) recno_ = impl_->count - 1;
+  impl_->edits.DropEdits();
+  impl_->records.Recount();
+  impl_->edits.ForgetOriginals();
+  if (recno_ >= impl_->records.Count()) recno_ = impl_->records.Count() - 1;
   SetState(dsBrowse);
   emit RecordRemoved(deleted);
   emit RecordsChanged();
@@ -291,79 +264,28 @@ void TTable::RemoveUpdateRecordHandlers(QObject* owner) {
 
 const std::string& TTable::Record(int recno) const {
   CheckActive();
-  if (recno < 0 || recno >= impl_->count) return impl_->blank;
-  if (auto* entry = impl_->cache.Find(static_cast<uint64_t>(recno))) return entry->raw;
-  std::string raw;
-  ThrowIfFailed(engine_->ReadRecord(static_cast<uint64_t>(recno), &raw));
-  return impl_->cache.Insert(static_cast<uint64_t>(recno), std::move(raw))->raw;
+  return impl_->records.Record(recno);
 }
 
 const std::string& TTable::CurrentBase() const {
-  return state_ == dsInsert ? impl_->blank : Record(recno_);
-}
-
-std::string TTable::ValueOf(const std::string& record, int field) const {
-  const paradox::Field& f = engine_->fields().at(field);
-  if (!f.is_blob()) return record.substr(f.offset, f.width);
-  paradox::Value value;
-  ThrowIfFailed(engine_->DecodeValue(record, field, &value));
-  if (value.is_null()) return std::string();
-  std::string bytes;
-  ThrowIfFailed(engine_->ReadBlob(record, field, &bytes));
-  return bytes;
+  return state_ == dsInsert ? impl_->records.Blank() : Record(recno_);
 }
 
 std::string TTable::OriginalValue(int field) const {
   CheckActive();
   const paradox::Field& f = engine_->fields().at(field);
-  if (!f.is_blob()) return ValueOf(CurrentBase(), field);
+  if (!f.is_blob()) return impl_->records.Value(CurrentBase(), field);
   if (state_ == dsInsert || recno_ < 0) return std::string();
-  auto cached = impl_->blobs.find(field);
-  if (cached != impl_->blobs.end()) return cached->second;
-  std::string bytes = ValueOf(CurrentBase(), field);
-  impl_->blobs[field] = bytes;
+  if (const std::string* read = impl_->edits.Original(field)) return *read;
+  std::string bytes = impl_->records.Value(CurrentBase(), field);
+  impl_->edits.KeepOriginal(field, bytes);
   return bytes;
 }
 
 std::string TTable::CurrentValue(int field) const {
   CheckActive();
-  auto edited = impl_->edits.find(field);
-  if (edited != impl_->edits.end()) return edited->second;
+  if (const std::string* edited = impl_->edits.Edited(field)) return *edited;
   return OriginalValue(field);
-}
-
-QString TTable::TextOfValue(int field, const std::string& value) const {
-  using paradox::FieldType;
-  const paradox::Field& f = engine_->fields().at(field);
-  const paradox::CodePage& cp = engine_->code_page();
-  switch (f.type) {
-    case FieldType::kMemo:
-      return MemoText(value, cp);
-    case FieldType::kFmtMemo: {
-      std::string plain;
-      return MemoText(paradox::FormattedMemoPlainText(value, &plain) ? plain : value, cp);
-    }
-    case FieldType::kBinary:
-      return BinaryText(value);
-    case FieldType::kGraphic:
-    case FieldType::kOle:
-      return DisplayOfValue(field, value);
-    case FieldType::kBytes:
-      return BytesToReadable(value);
-    default: {
-      paradox::Value decoded;
-      ThrowIfFailed(paradox::DecodeField(f, value, &decoded));
-      return ValueText(decoded, cp);
-    }
-  }
-}
-
-QString TTable::DisplayOfValue(int field, const std::string& value) const {
-  const paradox::Field& f = engine_->fields().at(field);
-  if (!f.is_blob()) return TextOfValue(field, value);
-  QString text;
-  BlobDisplayText(f.type, value, value.size(), engine_->code_page(), &text);
-  return text;
 }
 
 QByteArray TTable::FieldBytes(int field) const {
@@ -378,52 +300,23 @@ bool TTable::FieldIsNull(int field) const {
 
 QString TTable::FieldText(int field, int recno) const {
   CheckActive();
-  if (recno < 0 || (recno == recno_ && state_ != dsBrowse)) {
-    return TextOfValue(field, CurrentValue(field));
-  }
-  return TextOfValue(field, ValueOf(Record(recno), field));
+  const paradox::Field& f = engine_->fields().at(field);
+  if (recno < 0 || (recno == recno_ && state_ != dsBrowse))
+    return StoredValueText(f, CurrentValue(field), engine_->code_page());
+  return StoredValueText(f, impl_->records.Value(Record(recno), field), engine_->code_page());
 }
 
 QString TTable::FieldDisplayText(int field) const {
-  return DisplayOfValue(field, CurrentValue(field));
+  const std::string value = CurrentValue(field);
+  return StoredValueDisplay(engine_->fields().at(field), value, engine_->code_page());
 }
 
 QString TTable::CellText(int recno, int field) const {
   try {
     if (!Active() || field < 0 || field >= FieldCount()) return QString();
     if (recno == recno_ && state_ != dsBrowse) return FieldDisplayText(field);
-    if (recno < 0 || recno >= impl_->count) return QString();
-    const paradox::Field& f = engine_->fields().at(field);
-    const std::string& record = Record(recno);
-    if (!f.is_blob()) return TextOfValue(field, ValueOf(record, field));
-
-    RecordCache::Entry* entry = impl_->cache.Find(static_cast<uint64_t>(recno));
-    auto known = entry->blob_text.find(field);
-    if (known != entry->blob_text.end()) return known->second;
-
-    paradox::Value value;
-    ThrowIfFailed(engine_->DecodeValue(record, field, &value));
-    const uint64_t length = value.is_null() ? 0 : static_cast<uint64_t>(value.integer);
-    // The leader holds the first bytes of the value (of the BMP, for graphics).
-    std::string_view leader(record.data() + f.offset,
-                            std::min<uint64_t>(f.leader_size(), length));
-    QString text;
-    bool done = false;
-    if (f.type == paradox::FieldType::kGraphic) {
-      if (leader.size() >= 26 && leader.substr(0, 2) == "BM" && length > leader.size()) {
-        text = GraphicDisplayText(leader, length);
-        done = true;
-      }
-    } else {
-      done = BlobDisplayText(f.type, leader, length, engine_->code_page(), &text);
-    }
-    if (!done) {
-      std::string whole = ValueOf(record, field);
-      BlobDisplayText(f.type, whole, whole.size(), engine_->code_page(), &text);
-    }
-    // Reading the value may have dropped the entry; look it up again.
-    if (auto* again = impl_->cache.Find(static_cast<uint64_t>(recno))) again->blob_text[field] = text;
-    return text;
+    if (recno < 0 || recno >= impl_->records.Count()) return QString();
+    return impl_->records.CellText(recno, field);
   } catch (const EDatabaseError& e) {
     return QString("(%1)").arg(e.Message());
   }
@@ -444,119 +337,16 @@ void TTable::SetFieldBytes(int field, const QByteArray& bytes) {
     }
     value.resize(f.width, '\0');
   }
-  // A value set back to what the record holds is no change at all.
-  const std::string original = OriginalValue(field);
-  if (value == original) {
-    if (impl_->edits.erase(field) == 0) return;
-  } else {
-    auto existing = impl_->edits.find(field);
-    if (existing != impl_->edits.end() && existing->second == value) return;
-    impl_->edits[field] = std::move(value);
-  }
-  emit DataChanged();
+  if (impl_->edits.Set(field, std::move(value), OriginalValue(field))) emit DataChanged();
 }
-
-namespace {
-
-// Non-BLOB values typed as text: the inverse of ValueText for the kinds a
-// user may reasonably type. Empty text is NULL.
-paradox::Value ParseValue(const paradox::Field& f, const QString& text, const QString& name,
-                          const paradox::CodePage& cp) {
-  using paradox::FieldType;
-  using Kind = paradox::Value::Kind;
-  paradox::Value v;
-  const QString t = text.trimmed();
-  if (t.isEmpty()) return v;
-  bool ok = true;
-  switch (f.type) {
-    case FieldType::kAlpha: {
-      std::string bytes;
-      paradox::Status s = cp.FromUtf8(text.toStdString(), &bytes);
-      if (!s.ok()) throw EDatabaseError(QString("Field '%1': %2").arg(name, Message(s)));
-      v.kind = Kind::kText;
-      v.bytes = bytes;
-      return v;
-    }
-    case FieldType::kShort:
-    case FieldType::kLong:
-    case FieldType::kAutoInc:
-      v.kind = Kind::kInteger;
-      v.integer = t.toLongLong(&ok);
-      break;
-    case FieldType::kNumber:
-    case FieldType::kCurrency:
-      v.kind = Kind::kFloat;
-      v.real = t.toDouble(&ok);
-      break;
-    case FieldType::kLogical:
-      v.kind = Kind::kBool;
-      ok = t.compare("True", Qt::CaseInsensitive) == 0 || t.compare("False", Qt::CaseInsensitive) == 0;
-      v.boolean = t.compare("True", Qt::CaseInsensitive) == 0;
-      break;
-    case FieldType::kDate: {
-      QDate d = QDate::fromString(t, "yyyy-MM-dd");
-      ok = d.isValid();
-      v.kind = Kind::kDate;
-      v.integer = d.toJulianDay() - 1721425;
-      break;
-    }
-    case FieldType::kTime: {
-      QTime tm = QTime::fromString(t, t.count(':') == 2 ? "hh:mm:ss" : "hh:mm");
-      ok = tm.isValid();
-      v.kind = Kind::kTime;
-      v.integer = tm.msecsSinceStartOfDay();
-      break;
-    }
-    default:
-      throw EDatabaseError(QString("Field '%1' cannot be edited as text").arg(name));
-  }
-  if (!ok) throw EDatabaseError(QString("'%1' is not a valid value for field '%2'").arg(text, name));
-  return v;
-}
-
-}  // namespace
 
 void TTable::SetFieldText(int field, const QString& text) {
-  using paradox::FieldType;
   CheckEditing();
-  const paradox::Field& f = engine_->fields().at(field);
-  const QString& name = field_defs_[field].Name;
-  switch (f.type) {
-    case FieldType::kMemo: {
-      if (NormalizeLineEnds(text) == NormalizeLineEnds(FieldText(field))) return;
-      std::string bytes = EncodeMemoText(text, CurrentValue(field), engine_->code_page(), name);
-      SetFieldBytes(field, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-      return;
-    }
-    case FieldType::kFmtMemo:
-      if (NormalizeLineEnds(text) == NormalizeLineEnds(FieldText(field))) return;
-      throw EDatabaseError(QStringLiteral("Formatted memo fields cannot be edited as text"));
-    case FieldType::kBinary: {
-      std::string bytes = BinaryBytes(text, name);
-      SetFieldBytes(field, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-      return;
-    }
-    case FieldType::kGraphic:
-    case FieldType::kOle:
-      if (text == FieldText(field)) return;
-      throw EDatabaseError(QString("Field '%1' cannot be edited as text").arg(name));
-    case FieldType::kBytes: {
-      std::string bytes = ReadableToBytes(text, static_cast<int>(f.width), name);
-      SetFieldBytes(field, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-      return;
-    }
-    default: {
-      if (text == FieldText(field)) return;
-      paradox::Value value = ParseValue(f, text, name, engine_->code_page());
-      std::string raw(f.width, '\0');
-      if (!value.is_null()) {
-        paradox::Status s = paradox::EncodeField(f, value, &raw);
-        if (!s.ok()) throw EDatabaseError(QString("Field '%1': %2").arg(name, Message(s)));
-      }
-      SetFieldBytes(field, QByteArray(raw.data(), static_cast<qsizetype>(raw.size())));
-      return;
-    }
-  }
+  const TTypedValue typed{engine_->fields().at(field), field_defs_[field].Name, engine_->code_page(),
+                          [this, field] { return FieldText(field); },
+                          [this, field] { return CurrentValue(field); }};
+  const std::optional<std::string> bytes = ParseFieldText(typed, text);
+  if (bytes) SetFieldBytes(field, QByteArray(bytes->data(), static_cast<qsizetype>(bytes->size())));
 }
 
 void TTable::ClearField(int field) {

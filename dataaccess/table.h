@@ -17,7 +17,18 @@
 #include "dataaccess/field.h"
 #include "dataaccess/field_defs.h"
 
-namespace paradox { class Table; }
+#include "paradox/status.h"
+
+namespace paradox {
+class Table;
+struct SecondaryIndexInfo;
+}  // namespace paradox
+namespace tableexport {
+class ByteSink;
+class ExportObserver;
+struct ExportSummary;
+struct SqliteExportOptions;
+}  // namespace tableexport
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 enum TTableType { ttDefault, ttParadox };
@@ -59,6 +70,24 @@ class TTable : public QObject {
   // fails), then reopens the table reading and writing text in `page` for
   // the rest of the run (0: the header's page again), on the same record.
   void ReopenWithCodePage(uint16_t page);
+
+  // Text of another file (one to import) read in the table's code page,
+  // and memo text as the bytes a memo field stores: each character the
+  // page lacks takes its best fit, or raises EDatabaseError naming
+  // `field_name` when it has none.
+  QString TextInCodePage(const QByteArray& bytes) const;
+  QByteArray MemoBytes(const QString& text, const QString& field_name) const;
+
+  // Copies of the whole table (table_export.cc), read from its files: an
+  // unposted edit is not in them. CSV into `sink`; SQLite into the
+  // database `file` (a path in the file system's encoding); the secondary
+  // indexes an SQLite copy recreates.
+  paradox::Status ExportToCsv(tableexport::ByteSink* sink, tableexport::ExportObserver* observer,
+                              tableexport::ExportSummary* summary) const;
+  paradox::Status ExportToSqlite(const QString& file, const tableexport::SqliteExportOptions& options,
+                                 tableexport::ExportObserver* observer,
+                                 tableexport::ExportSummary* summary) const;
+  paradox::Status DescribeSecondaryIndexes(std::vector<paradox::SecondaryIndexInfo>* out) const;
 
   int RecordCount() const;
   TFieldDefs& FieldDefs() { return field_defs_; }
@@ -109,7 +138,6 @@ class TTable : public QObject {
   void SetFieldBytes(int field, const QByteArray& bytes);
   void SetFieldText(int field, const QString& text);
   void ClearField(int field);
-  paradox::Table* Engine() const { return engine_.get(); }
 
  signals:
   // Opened or closed: the field list and record count may have changed.
@@ -140,11 +168,8 @@ class TTable : public QObject {
   void SetState(TDataSetState state);
   const std::string& Record(int recno) const;
   const std::string& CurrentBase() const;
-  std::string ValueOf(const std::string& record, int field) const;
   std::string OriginalValue(int field) const;  // as the record holds it
   std::string CurrentValue(int field) const;   // edits included
-  QString TextOfValue(int field, const std::string& value) const;
-  QString DisplayOfValue(int field, const std::string& value) const;
 
   struct Impl;
   std::unique_ptr<paradox::Table> engine_;

@@ -1,4 +1,7 @@
-// Reading a table's text in another code page than its header names.
+// The code page a table's text is in: reading it in another page than its
+// header names, and text from outside the table in the page in use.
+#include "dataaccess/database_error.h"
+#include "dataaccess/memo_text.h"
 #include "dataaccess/session.h"
 #include "dataaccess/table.h"
 #include "paradox/codepage.h"
@@ -13,6 +16,17 @@ uint16_t TTable::SuggestedCodePage() const {
   if (!Active()) return 0;
   if (suggested_code_page_ < 0) suggested_code_page_ = paradox::GuessTableCodePage(*engine_);
   return static_cast<uint16_t>(suggested_code_page_);
+}
+
+QString TTable::TextInCodePage(const QByteArray& bytes) const {
+  CheckActive();
+  return MemoText(bytes.toStdString(), engine_->code_page());
+}
+
+QByteArray TTable::MemoBytes(const QString& text, const QString& field_name) const {
+  CheckActive();
+  const std::string bytes = EncodeMemoBytes(text, engine_->code_page(), field_name);
+  return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 QList<uint16_t> TTable::SupportedCodePages() {

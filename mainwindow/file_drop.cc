@@ -10,6 +10,8 @@
 #include "controls/event.h"
 #include "controls/open_dialog.h"
 #include "controls/panel.h"
+#include "mainwindow/editor_hex_view.h"
+#include "mainwindow/editor_menu.h"
 #include "mainwindow/main_form.h"
 #include "mainwindow/value_actions.h"
 
@@ -27,11 +29,11 @@ TFileDrop::Use TFileDrop::UseOf(QObject* watched, const QDropEvent& event, QStri
   if (!on_panel) {
     const QWidget* child = form_->childAt(event.position().toPoint());
     for (const QWidget* panel : {static_cast<QWidget*>(form_->pMemo), static_cast<QWidget*>(form_->DBI),
-                                 static_cast<QWidget*>(form_->dbM), static_cast<QWidget*>(form_->dbHex)}) {
+                                 static_cast<QWidget*>(form_->dbM), static_cast<QWidget*>(form_->HexView->dbHex)}) {
       if (child && !panel->isHidden() && (child == panel || panel->isAncestorOf(child))) on_panel = true;
     }
   }
-  const TValueTarget target = form_->EditorTarget(TValuePlace::Memo, nullptr);
+  const TValueTarget target = form_->EditorMenu->Target(TValuePlace::Memo, nullptr);
   if (on_panel && target.Field() && target.record >= 0) return Use::Import;
   if (path->endsWith(QStringLiteral(".db"), Qt::CaseInsensitive)) return Use::OpenTable;
   return Use::None;
@@ -53,11 +55,11 @@ bool TFileDrop::eventFilter(QObject* watched, QEvent* event) {
   drop->accept();
   if (type != QEvent::Drop) return true;
   if (use == Use::Import) {
-    const TValuePlace place = form_->EditorPlace();
+    const TValuePlace place = form_->EditorMenu->Place();
     QWidget* widget = place == TValuePlace::Picture ? static_cast<QWidget*>(form_->DBI)
-                      : place == TValuePlace::Hex   ? static_cast<QWidget*>(form_->dbHex)
+                      : place == TValuePlace::Hex   ? static_cast<QWidget*>(form_->HexView->dbHex)
                                                     : form_->dbM;
-    const TValueTarget target = form_->EditorTarget(place, widget);
+    const TValueTarget target = form_->EditorMenu->Target(place, widget);
     RaiseEvent([&] { ImportFileFrom(target, path); });
   } else {
     form_->od->Confirm(path);

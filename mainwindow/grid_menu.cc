@@ -1,43 +1,34 @@
-// The grid's context menu: the value menu for the cell under the pointer,
-// with the table's own entries ("Export table…") after the cell's.
+#include "mainwindow/grid_menu.h"
+
 #include <QMenu>
 
-#include "controls/application.h"
-#include "dataaccess/table.h"
+#include "controls/db_grid.h"
 #include "mainwindow/main_form.h"
-#include "tableprocs/procedures.h"
 
-TValueTarget TfMain::GridTarget(int recno, TColumn* Column) const {
+TGridMenu::TGridMenu(TfMain* form) : QObject(form), form_(form) {
+  form->dbG->OnContextPopup = [this](const QPoint& global, int recno, TColumn* Column) {
+    Popup(global, recno, Column);
+  };
+}
+
+TValueTarget TGridMenu::Target(int recno, TColumn* Column) const {
   TValueTarget target;
   target.place = TValuePlace::Grid;
-  target.table = T;
-  target.widget = dbG;
+  target.table = form_->T;
+  target.widget = form_->dbG;
   target.record = recno;
   if (Column) target.field = Column->FieldName;
   return target;
 }
 
-void TfMain::dbGContextPopup(const QPoint& global, int recno, TColumn* Column) {
-  const TValueTarget target = GridTarget(recno, Column);
+void TGridMenu::Popup(const QPoint& global, int recno, TColumn* Column) {
+  const TValueTarget target = Target(recno, Column);
   // The clicked row becomes current first, as a left click makes it: the
   // menu's entries then read the value the cell shows. A refused move (an
   // edit the table cannot store) ends here, after its error box.
   target.MakeCurrent();
-  QMenu menu(dbG);
-  ValueMenu->Popup(menu, target, global);
+  QMenu menu(form_->dbG);
+  form_->ValueMenu->Popup(menu, target, global);
 }
 
-void TfMain::FillGridMenu(QMenu& menu, int recno, TColumn* Column) {
-  ValueMenu->Fill(menu, GridTarget(recno, Column));
-}
-
-void TfMain::AddTableMenuActions() {
-  ValueMenu->AddSection([this](QMenu& menu, const TValueTarget& target) {
-    if (target.place != TValuePlace::Grid) return;
-    QAction* export_table = menu.addAction(QStringLiteral("Export table…"));
-    export_table->setEnabled(T->Active());
-    // Runs inside the menu's event loop: nothing may escape into Qt.
-    QObject::connect(export_table, &QAction::triggered, this,
-                     [this] { Application->Guard([this] { ExportTable(*T); }); });
-  });
-}
+void TGridMenu::Fill(QMenu& menu, int recno, TColumn* Column) { form_->ValueMenu->Fill(menu, Target(recno, Column)); }

@@ -4,6 +4,7 @@
 #include "controls/align_layout.h"
 #include "controls/application.h"
 #include "controls/button.h"
+#include "controls/db_hex_view.h"
 #include "controls/db_image.h"
 #include "controls/db_memo.h"
 #include "controls/edit.h"
@@ -14,10 +15,19 @@
 #include "controls/splitter.h"
 #include "dataaccess/data_source.h"
 #include "dataaccess/table.h"
+#include "mainwindow/code_page_menu.h"
+#include "mainwindow/editor_hex_view.h"
+#include "mainwindow/editor_menu.h"
 #include "mainwindow/file_drop.h"
+#include "mainwindow/grid_menu.h"
+#include "mainwindow/memo_find.h"
+#include "mainwindow/memo_word_wrap.h"
+#include "mainwindow/picture_zoom.h"
+#include "mainwindow/table_export.h"
 #include "mainwindow/value_actions.h"
 
 #include <QHeaderView>
+#include <QMenu>
 
 TfMain* fMain = nullptr;
 
@@ -101,9 +111,6 @@ void TfMain::CreateComponents() {
   };
   dbG->OnKeyUp = [this](int Key, Qt::KeyboardModifiers Shift) { dbGKeyUp(Key, Shift); };
   dbG->ConfirmDelete = [this] { return ConfirmRecordDelete(); };
-  dbG->OnContextPopup = [this](const QPoint& global, int recno, TColumn* Column) {
-    dbGContextPopup(global, recno, Column);
-  };
 
   Splitter1->SetBeveled(true);
   Splitter1->setCursor(Qt::SplitVCursor);
@@ -133,23 +140,34 @@ void TfMain::CreateComponents() {
   od1->Options = ofHideReadOnly | ofEnableSizing;
   od1->OnCanClose = [this](bool& CanClose) { od1CanClose(CanClose); };
 
-  // The value menu: its sections, and right clicks on the editor panel (the
-  // grid's come through dbGContextPopup).
-  AddValueFileActions(*ValueMenu);
-  AddViewMenuActions();
-  AddTableMenuActions();
-  AddCodePageMenuActions();
-  for (QWidget* control : {static_cast<QWidget*>(dbM), static_cast<QWidget*>(DBI), static_cast<QWidget*>(pMemo)}) {
-    control->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(control, &QWidget::customContextMenuRequested, this,
-            [this, control](const QPoint& pos) { EditorContextMenu(control, pos); });
-  }
-
-  new TFileDrop(this);
-
   T->TableType = ttParadox;
   DST->SetDataSet(T);
   DST->AutoEdit = true;
 
-  CreateViewComponents();
+  CreateFeatures();
+}
+
+void TfMain::CreateFeatures() {
+  EditorMenu = new TEditorMenu(this);
+  for (QWidget* control : {static_cast<QWidget*>(dbM), static_cast<QWidget*>(DBI), static_cast<QWidget*>(pMemo)})
+    EditorMenu->Watch(control);
+  GridMenu = new TGridMenu(this);
+  new TFileDrop(this);
+
+  HexView = new TEditorHexView(this);
+  EditorMenu->Watch(HexView->dbHex);  // its menu is the memo editor's it stands in for
+  MemoFind = new TMemoFind(this);
+  WordWrap = new TMemoWordWrap(this);
+  PictureZoom = new TPictureZoom(this);
+
+  // The value menu's sections, in the order they show.
+  new TValueFileActions(ValueMenu);
+  ValueMenu->AddSection([this](QMenu& menu, const TValueTarget& target) {
+    MemoFind->AddMenuEntries(menu, target);
+    WordWrap->AddMenuEntries(menu, target);
+    HexView->AddMenuEntries(menu, target);
+    PictureZoom->AddMenuEntries(menu, target);
+  });
+  new TTableExport(ValueMenu, T);
+  CodePages = new TCodePageMenu(this);
 }

@@ -10,6 +10,7 @@
 #include "dataaccess/database_error.h"
 #include "dataaccess/table.h"
 #include "fieldtypes/field_types.h"
+#include "mainwindow/editor_hex_view.h"
 #include "mainwindow/main_form.h"
 #include "tableprocs/procedures.h"
 
@@ -37,7 +38,7 @@ void TfMain::SelectEditorField(const TFieldDef& d) {
     dbM->SetDataField(d.Name);
     pMemo->SetCaption(d.Name);
     pMemo->SetHint(GetHint(d.DataType));
-    ApplyHexView();
+    HexView->Apply();
     return;
   }
   dbM->SetDataField(QString());
@@ -45,10 +46,10 @@ void TfMain::SelectEditorField(const TFieldDef& d) {
   pMemo->SetHint(QString());
   DBI->setVisible(false);
   dbM->setVisible(false);
-  ApplyHexView();
+  HexView->Apply();
   // An OLE value has no editor; with the hex view chosen it is shown there.
-  if (hex_view_on_ && d.DataType == ftParadoxOle) {
-    ShowInHexView(d);
+  if (HexView->On() && d.DataType == ftParadoxOle) {
+    HexView->ShowField(d);
     return;
   }
   if (IsGraphicType(d.DataType)) {
@@ -95,10 +96,10 @@ void TfMain::odCanClose(bool&) {
   eFile->SetText(od->FileName);
   dbM->setVisible(false);
   dbG->setVisible(false);
-  ApplyHexView();
+  HexView->Apply();
   if (OpenTable(*T, od->FileName) && FindFirstBlobField()) {
     ShowBlobField();
-    ApplyHexView();
+    HexView->Apply();
   }
 }
 

@@ -119,8 +119,8 @@ void ClearValue(const TValueTarget& target) {
   StoreValue(field, nullptr);
 }
 
-void AddValueFileActions(TValueMenu& menu) {
-  menu.AddSection([](QMenu& m, const TValueTarget& target) {
+TValueFileActions::TValueFileActions(TValueMenu* menu) : QObject(menu) {
+  menu->AddSection([](QMenu& m, const TValueTarget& target) {
     TField* field = target.Field();
     // Values that are bytes of their own: BLOBs and bytes fields.
     if (!field || target.record < 0 || !(field->IsBlob() || field->DataType() == ftBytes)) return;

@@ -2,13 +2,19 @@
 // to and from files. Each works on the target's field in its record.
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 class TValueMenu;
 struct TValueTarget;
 
-// Registers the three actions as a section of the value menu.
-void AddValueFileActions(TValueMenu& menu);
+// The three actions, a section of the value menu for values that are
+// bytes of their own (BLOBs and bytes fields).
+class TValueFileActions : public QObject {
+  Q_OBJECT
+ public:
+  explicit TValueFileActions(TValueMenu* menu);
+};
 
 // Asks for a file name (a save chooser suggesting FIELD-RECNO.EXT in the
 // table's folder) and writes the value there.

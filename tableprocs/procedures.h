@@ -16,11 +16,5 @@ bool FindFirstBlobField();
 // Shows the grid and binds the editor panel to field BlobFieldIndex.
 void ShowBlobField();
 
-// Asks for a file and copies the whole of `table` into it: an SQLite
-// database (a table named after the .DB) or CSV, by the file's type, with a
-// progress dialog whose Cancel leaves nothing behind. Errors raise
-// EDatabaseError; values that could not be read are reported after.
-void ExportTable(TTable& table);
-
 // Index of the field ShowBlobField shows; written only by FindFirstBlobField.
 extern int BlobFieldIndex;

@@ -6,7 +6,8 @@
 
 #include <QMenu>
 
-#include "tableprocs/procedures.h"
+#include "mainwindow/grid_menu.h"
+#include "mainwindow/table_export.h"
 #include "tests/ui/window_fixture.h"
 
 namespace {
@@ -132,7 +133,7 @@ TEST_F(TableExport, ACancelledExportLeavesNothingBehind) {
 TEST_F(TableExport, FromTheGridsContextMenu) {
   REQUIRE_COPY(path, "paradoxdriver/fields/memo.db");
   auto export_action = [this](QMenu& menu) -> QAction* {
-    W().FillGridMenu(menu, 0, nullptr);
+    W().GridMenu->Fill(menu, 0, nullptr);
     for (QAction* a : menu.actions())
       if (a->text() == QStringLiteral("Export table…")) return a;
     return nullptr;

@@ -12,6 +12,7 @@
 #include "controls/edit.h"
 #include "controls/panel.h"
 #include "dataaccess/table.h"
+#include "mainwindow/editor_hex_view.h"
 #include "mainwindow/value_actions.h"
 #include "mainwindow/value_menu.h"
 #include "tests/ui/window_fixture.h"
@@ -112,12 +113,12 @@ TEST_F(ValueActions, EditorPanelMenusOfferTheValueActions) {
   W().T->MoveTo(0);
   Select("BYTES");
   EXPECT_EQ(RightClick(W().pMemo), (QStringList{kExport, kImport, kClear, kFind, kWrap, kHex, kCodePage}));
-  W().HexViewAction->trigger();
-  ASSERT_FALSE(W().dbHex->isHidden());
-  EXPECT_EQ(RightClick(W().dbHex), (QStringList{kExport, kImport, kClear, kHex, kCodePage}));
+  W().HexView->Action->trigger();
+  ASSERT_FALSE(W().HexView->dbHex->isHidden());
+  EXPECT_EQ(RightClick(W().HexView->dbHex), (QStringList{kExport, kImport, kClear, kHex, kCodePage}));
   EXPECT_EQ(RightClick(W().pMemo), (QStringList{kExport, kImport, kClear, kHex, kCodePage}));
-  RightClick(W().dbHex, kHex);  // off again
-  EXPECT_TRUE(W().dbHex->isHidden());
+  RightClick(W().HexView->dbHex, kHex);  // off again
+  EXPECT_TRUE(W().HexView->dbHex->isHidden());
   EXPECT_FALSE(W().dbM->isHidden());
 
   // A field outside the editor panel: only the table's code page.

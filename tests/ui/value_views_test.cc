@@ -10,6 +10,12 @@
 #include "controls/panel.h"
 #include "dataaccess/field.h"
 #include "dataaccess/table.h"
+#include "mainwindow/code_page_menu.h"
+#include "mainwindow/editor_hex_view.h"
+#include "mainwindow/editor_menu.h"
+#include "mainwindow/grid_menu.h"
+#include "mainwindow/memo_find.h"
+#include "mainwindow/picture_zoom.h"
 #include "tests/ui/window_fixture.h"
 
 namespace {
@@ -43,7 +49,7 @@ TEST_F(ValueViewsTest, CodePageMenuSuggestsAndReopensNote1251) {
   const std::string header_before = testing_support::ReadFileBytes(path);
   Open(path);
   EXPECT_EQ(W().T->CodePage(), 1252);  // 936 has no table: the stand-in
-  std::unique_ptr<QMenu> menu(W().CodePageMenu(&W()));
+  std::unique_ptr<QMenu> menu(W().CodePages->Menu(&W()));
   EXPECT_EQ(menu->title(), "Code page");
   EXPECT_EQ(menu->actions().first()->text(), "The header says 936 (not supported)");
   QAction* cyrillic = PageAction(*menu, 1251);
@@ -62,7 +68,7 @@ TEST_F(ValueViewsTest, CodePageMenuSuggestsAndReopensNote1251) {
   W().T->MoveTo(0);
   EXPECT_TRUE(W().dbM->toPlainText().startsWith(QString::fromUtf8("При разработке")))
       << W().dbM->toPlainText().toStdString();
-  menu.reset(W().CodePageMenu(&W()));
+  menu.reset(W().CodePages->Menu(&W()));
   EXPECT_TRUE(PageAction(*menu, 1251)->isChecked());
 
   // Text typed now is stored in 1251; the header still says 936.
@@ -80,7 +86,7 @@ TEST_F(ValueViewsTest, CodePageMenuSuggestsAndReopensNote1251) {
 TEST_F(ValueViewsTest, ACorrectTableGetsNoSuggestion) {
   REQUIRE_COPY(path, "paradoxdriver/db/CUSTOMER.DB");
   Open(path);
-  std::unique_ptr<QMenu> menu(W().CodePageMenu(&W()));
+  std::unique_ptr<QMenu> menu(W().CodePages->Menu(&W()));
   EXPECT_EQ(menu->actions().first()->text(), "The header says 1252");
   for (QAction* a : menu->actions()) EXPECT_FALSE(a->text().contains("suggested")) << a->text().toStdString();
   EXPECT_EQ(PageAction(*menu, 1252)->text(), "1252  Windows Western European (header)");
@@ -93,28 +99,28 @@ TEST_F(ValueViewsTest, ACorrectTableGetsNoSuggestion) {
 TEST_F(ValueViewsTest, HexViewStandsInForTheMemoOnBinaryFieldsOnly) {
   REQUIRE_COPY(path, "paradox-reader/data/testtab.DB");
   Open(path);
-  EXPECT_EQ(W().HexViewAction->shortcut(), QKeySequence("Ctrl+H"));
+  EXPECT_EQ(W().HexView->Action->shortcut(), QKeySequence("Ctrl+H"));
   Select("BYTES");  // binary
   EXPECT_FALSE(W().dbM->isHidden());
-  W().HexViewAction->trigger();
+  W().HexView->Action->trigger();
   EXPECT_TRUE(W().dbM->isHidden());
-  EXPECT_FALSE(W().dbHex->isHidden());
-  EXPECT_EQ(W().dbHex->DataField(), "BYTES");
-  EXPECT_EQ(W().dbHex->Bytes(), W().T->FieldByName("BYTES")->AsBytes());
+  EXPECT_FALSE(W().HexView->dbHex->isHidden());
+  EXPECT_EQ(W().HexView->dbHex->DataField(), "BYTES");
+  EXPECT_EQ(W().HexView->dbHex->Bytes(), W().T->FieldByName("BYTES")->AsBytes());
   Select("MEMO");  // text: the memo editor, hex view stays chosen
   EXPECT_FALSE(W().dbM->isHidden());
-  EXPECT_TRUE(W().dbHex->isHidden());
+  EXPECT_TRUE(W().HexView->dbHex->isHidden());
   Select("BINARY");  // bytes
-  EXPECT_FALSE(W().dbHex->isHidden());
-  EXPECT_EQ(W().dbHex->Bytes().size(), 5);
+  EXPECT_FALSE(W().HexView->dbHex->isHidden());
+  EXPECT_EQ(W().HexView->dbHex->Bytes().size(), 5);
   Select("ALPHA");  // no editor at all
-  EXPECT_TRUE(W().dbHex->isHidden());
+  EXPECT_TRUE(W().HexView->dbHex->isHidden());
   EXPECT_TRUE(W().dbM->isHidden());
   Select("BYTES");
-  EXPECT_FALSE(W().dbHex->isHidden());
-  W().HexViewAction->trigger();  // off: the text view again
+  EXPECT_FALSE(W().HexView->dbHex->isHidden());
+  W().HexView->Action->trigger();  // off: the text view again
   EXPECT_FALSE(W().dbM->isHidden());
-  EXPECT_TRUE(W().dbHex->isHidden());
+  EXPECT_TRUE(W().HexView->dbHex->isHidden());
   EXPECT_EQ(W().pMemo->Caption(), "BYTES");
 }
 
@@ -126,36 +132,36 @@ TEST_F(ValueViewsTest, HexViewRefusedByPendingTextStaysOff) {
   Select("BYTES");
   W().dbM->setFocus();
   ui_testing::Press(W().dbM, 0, QString::fromUtf8("Ж"));  // not a byte
-  W().HexViewAction->trigger();
+  W().HexView->Action->trigger();
   ASSERT_EQ(errors_.size(), 1u);
   EXPECT_FALSE(W().dbM->isHidden());
-  EXPECT_TRUE(W().dbHex->isHidden());
-  EXPECT_FALSE(W().HexViewAction->isChecked());
+  EXPECT_TRUE(W().HexView->dbHex->isHidden());
+  EXPECT_FALSE(W().HexView->Action->isChecked());
 }
 
 TEST_F(ValueViewsTest, OleValueShownInTheHexViewFromItsCell) {
   REQUIRE_COPY(path, "paradoxdriver/fields/ole.db");
   Open(path);
-  W().ShowInHexView(W().T->FieldDefs().Find("OLE"));
-  EXPECT_FALSE(W().dbHex->isHidden());
-  EXPECT_TRUE(W().dbHex->IsReadOnly());
-  EXPECT_EQ(W().dbHex->Bytes().size(), 365928);
+  W().HexView->ShowField(W().T->FieldDefs().Find("OLE"));
+  EXPECT_FALSE(W().HexView->dbHex->isHidden());
+  EXPECT_TRUE(W().HexView->dbHex->IsReadOnly());
+  EXPECT_EQ(W().HexView->dbHex->Bytes().size(), 365928);
   EXPECT_EQ(W().pMemo->Caption(), "OLE");
   EXPECT_EQ(W().pMemo->Hint(), "Paradox OLE field");
   // Off: an OLE field shows nothing again, as without the hex view.
-  W().HexViewAction->trigger();
-  EXPECT_TRUE(W().dbHex->isHidden());
+  W().HexView->Action->trigger();
+  EXPECT_TRUE(W().HexView->dbHex->isHidden());
   EXPECT_TRUE(W().dbM->isHidden());
   EXPECT_EQ(W().pMemo->Caption(), "");
   // On again with the grid on the OLE column: shown in the hex view.
   W().dbG->SetSelectedField(W().T->FieldByName("OLE"));
-  W().HexViewAction->trigger();
-  EXPECT_FALSE(W().dbHex->isHidden());
-  EXPECT_EQ(W().dbHex->DataField(), "OLE");
+  W().HexView->Action->trigger();
+  EXPECT_FALSE(W().HexView->dbHex->isHidden());
+  EXPECT_EQ(W().HexView->dbHex->DataField(), "OLE");
   Select("Id");
-  EXPECT_TRUE(W().dbHex->isHidden());
+  EXPECT_TRUE(W().HexView->dbHex->isHidden());
   Select("OLE");
-  EXPECT_FALSE(W().dbHex->isHidden());
+  EXPECT_FALSE(W().HexView->dbHex->isHidden());
   EXPECT_TRUE(W().dbM->isHidden());
 }
 
@@ -165,7 +171,7 @@ TEST_F(ValueViewsTest, GridMenuOffersTheHexViewOfItsCellAndTheCodePages) {
   TColumn* ole = W().dbG->Columns(1);
   ASSERT_EQ(ole->FieldName, "OLE");
   QMenu menu;
-  W().FillGridMenu(menu, 0, ole);
+  W().GridMenu->Fill(menu, 0, ole);
   QAction* hex = nullptr;
   bool code_pages = false;
   for (QAction* a : menu.actions()) {
@@ -175,10 +181,10 @@ TEST_F(ValueViewsTest, GridMenuOffersTheHexViewOfItsCellAndTheCodePages) {
   EXPECT_TRUE(code_pages);
   ASSERT_NE(hex, nullptr);
   hex->trigger();
-  EXPECT_FALSE(W().dbHex->isHidden());
-  EXPECT_EQ(W().dbHex->DataField(), "OLE");
+  EXPECT_FALSE(W().HexView->dbHex->isHidden());
+  EXPECT_EQ(W().HexView->dbHex->DataField(), "OLE");
   QMenu id_menu;
-  W().FillGridMenu(id_menu, 0, W().dbG->Columns(0));
+  W().GridMenu->Fill(id_menu, 0, W().dbG->Columns(0));
   for (QAction* a : id_menu.actions()) EXPECT_NE(a->text(), "Hex view");
 }
 
@@ -187,9 +193,9 @@ TEST_F(ValueViewsTest, PictureMenuFitsAndGoesBackToNaturalSize) {
   Open(path);
   Select("Graphic");
   QMenu menu;
-  W().ValueMenu->Fill(menu, W().EditorTarget(TValuePlace::Picture, W().DBI));
-  ASSERT_TRUE(menu.actions().contains(W().FitPictureAction));
-  W().FitPictureAction->trigger();
+  W().ValueMenu->Fill(menu, W().EditorMenu->Target(TValuePlace::Picture, W().DBI));
+  ASSERT_TRUE(menu.actions().contains(W().PictureZoom->FitAction));
+  W().PictureZoom->FitAction->trigger();
   EXPECT_TRUE(W().DBI->FitToWindow());
   W().T->MoveTo(3);  // the choice stays with the next record
   EXPECT_TRUE(W().DBI->FitToWindow());
@@ -197,7 +203,7 @@ TEST_F(ValueViewsTest, PictureMenuFitsAndGoesBackToNaturalSize) {
     if (a->text().startsWith("Natural size")) a->trigger();
   }
   EXPECT_FALSE(W().DBI->FitToWindow());
-  EXPECT_FALSE(W().FitPictureAction->isChecked());
+  EXPECT_FALSE(W().PictureZoom->FitAction->isChecked());
   EXPECT_DOUBLE_EQ(W().DBI->Scale(), 1.0);
 }
 
@@ -210,10 +216,10 @@ TEST_F(ValueViewsTest, ViewKeysWorkFromTheGrid) {
   const int notes = W().T->FieldDefs().IndexOf("Notes"), graphic = W().T->FieldDefs().IndexOf("Graphic");
   ClickCell(0, notes);
   Press(W().dbG, Qt::Key_F, QStringLiteral("\x06"), Qt::ControlModifier);
-  EXPECT_FALSE(W().findBar->isHidden());
+  EXPECT_FALSE(W().MemoFind->findBar->isHidden());
   ClickCell(0, graphic);
   ASSERT_FALSE(W().DBI->isHidden());
-  EXPECT_TRUE(W().findBar->isHidden());  // it goes with the memo editor
+  EXPECT_TRUE(W().MemoFind->findBar->isHidden());  // it goes with the memo editor
   Press(W().dbG, Qt::Key_Plus, QStringLiteral("+"), Qt::ControlModifier);
   EXPECT_DOUBLE_EQ(W().DBI->Scale(), 1.25);
   Press(W().dbG, Qt::Key_Minus, QStringLiteral("-"), Qt::ControlModifier);

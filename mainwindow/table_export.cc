@@ -1,7 +1,10 @@
+#include "mainwindow/table_export.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QProgressDialog>
 #include <QSaveFile>
 
@@ -10,9 +13,8 @@
 #include "dataaccess/table.h"
 #include "export/csv_export.h"
 #include "export/sqlite_export.h"
-#include "paradox/file.h"
+#include "mainwindow/value_menu.h"
 #include "paradox/secondary_index.h"
-#include "tableprocs/procedures.h"
 
 namespace {
 
@@ -83,7 +85,7 @@ void ThrowIfFailed(const paradox::Status& s, const QString& file) {
 }
 
 // Returns false when cancelled.
-bool ExportCsv(const paradox::Table& engine, const QString& file, DialogObserver* observer) {
+bool ExportCsv(const TTable& table, const QString& file, DialogObserver* observer) {
   if (QFileInfo::exists(file) &&
       !Application->Confirm(QStringLiteral("%1 already exists. Replace it?").arg(QFileInfo(file).fileName())))
     return false;
@@ -92,7 +94,7 @@ bool ExportCsv(const paradox::Table& engine, const QString& file, DialogObserver
     throw EDatabaseError(QStringLiteral("Cannot create %1: %2").arg(file, out.errorString()));
   SaveFileSink sink(&out);
   tableexport::ExportSummary summary;
-  paradox::Status s = tableexport::ExportToCsv(engine, &sink, {}, observer, &summary);
+  paradox::Status s = table.ExportToCsv(&sink, observer, &summary);
   if (!s.ok() || summary.cancelled) {
     out.cancelWriting();
     ThrowIfFailed(s, file);
@@ -102,27 +104,22 @@ bool ExportCsv(const paradox::Table& engine, const QString& file, DialogObserver
   return true;
 }
 
-bool ExportSqlite(const paradox::Table& engine, const QString& source, const QString& file,
-                  DialogObserver* observer, QString* notes) {
+bool ExportSqlite(const TTable& table, const QString& file, DialogObserver* observer, QString* notes) {
   tableexport::SqliteExportOptions options;
-  const std::string source_path = QFile::encodeName(source).toStdString();
-  const std::string out_path = QFile::encodeName(file).toStdString();
-  options.table_name = QFileInfo(source).completeBaseName().toStdString();
-  paradox::Status s = paradox::DescribeSecondaryIndexes(
-      paradox::FileSystem::Default(), source_path, static_cast<uint16_t>(engine.fields().size()),
-      engine.info().keyed ? engine.info().key_fields : 0, &options.indexes);
+  options.table_name = QFileInfo(table.FilePath()).completeBaseName().toStdString();
+  paradox::Status s = table.DescribeSecondaryIndexes(&options.indexes);
   if (!s.ok()) {
     options.indexes.clear();
     *notes = QString::fromStdString(s.message()) + QStringLiteral("; the table was exported without its secondary indexes");
   }
   tableexport::ExportSummary summary;
-  s = tableexport::ExportToSqlite(engine, out_path, options, observer, &summary);
+  s = table.ExportToSqlite(file, options, observer, &summary);
   if (summary.name_taken) {
     if (!Application->Confirm(QStringLiteral("%1 already has a table %2. Replace it?")
                                   .arg(QFileInfo(file).fileName(), QString::fromStdString(options.table_name))))
       return false;
     options.replace = true;
-    s = tableexport::ExportToSqlite(engine, out_path, options, observer, &summary);
+    s = table.ExportToSqlite(file, options, observer, &summary);
   }
   ThrowIfFailed(s, file);
   return !summary.cancelled;
@@ -131,7 +128,7 @@ bool ExportSqlite(const paradox::Table& engine, const QString& source, const QSt
 }  // namespace
 
 void ExportTable(TTable& table) {
-  if (!table.Active() || table.Engine() == nullptr) return;
+  if (!table.Active()) return;
   // The export reads the table's files: an unposted edit goes in first.
   if (table.State() == dsEdit || table.State() == dsInsert) table.Post();
   const QString source = table.FilePath();
@@ -148,10 +145,21 @@ void ExportTable(TTable& table) {
 
   DialogObserver observer(file);
   QString notes;
-  const bool done = csv ? ExportCsv(*table.Engine(), file, &observer)
-                        : ExportSqlite(*table.Engine(), source, file, &observer, &notes);
+  const bool done = csv ? ExportCsv(table, file, &observer) : ExportSqlite(table, file, &observer, &notes);
   if (!done) return;
   const QString report = observer.Report();
   if (!report.isEmpty() || !notes.isEmpty())
     Application->ShowException(report + (report.isEmpty() || notes.isEmpty() ? "" : "\n") + notes);
+}
+
+TTableExport::TTableExport(TValueMenu* menu, TTable* table) : QObject(menu), table_(table) {
+  // "Export table…" closes the grid's menu, after the cell's entries.
+  menu->AddSection([this](QMenu& m, const TValueTarget& target) {
+    if (target.place != TValuePlace::Grid) return;
+    QAction* export_table = m.addAction(QStringLiteral("Export table…"));
+    export_table->setEnabled(table_->Active());
+    // Runs inside the menu's event loop: nothing may escape into Qt.
+    QObject::connect(export_table, &QAction::triggered, this,
+                     [this] { Application->Guard([this] { ExportTable(*table_); }); });
+  });
 }
