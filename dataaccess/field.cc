@@ -2,6 +2,7 @@
 
 #include "dataaccess/database_error.h"
 #include "dataaccess/table.h"
+#include "dataaccess/value_parse.h"
 
 bool TField::IsBlob() const {
   switch (type_) {
@@ -28,8 +29,8 @@ void TField::Clear() { table_->ClearField(index_); }
 bool TField::CanEditAsText() const { return type_ != ftFmtMemo && type_ != ftGraphic && type_ != ftParadoxOle; }
 
 QString TField::TextEditRefusal() const {
-  if (type_ == ftFmtMemo) return QStringLiteral("Formatted memo fields cannot be edited as text");
-  if (!CanEditAsText()) return QString("Field '%1' cannot be edited as text").arg(name_);
+  if (type_ == ftFmtMemo) return FormattedMemoRefusal();
+  if (!CanEditAsText()) return NoTextRefusal(name_);
   return QString();
 }
 

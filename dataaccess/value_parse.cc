@@ -1,13 +1,13 @@
 #include "dataaccess/value_parse.h"
 
-#include <QDate>
-#include <QTime>
+#include <string>
 
 #include "dataaccess/binary_text.h"
 #include "dataaccess/database_error.h"
 #include "dataaccess/memo_text.h"
 #include "dataaccess/readable_bytes.h"
 #include "dataaccess/status_error.h"
+#include "export/calendar.h"
 #include "paradox/value_codec.h"
 
 namespace {
@@ -48,27 +48,36 @@ paradox::Value ParseValue(const paradox::Field& f, const QString& text, const QS
       v.boolean = t.compare("True", Qt::CaseInsensitive) == 0;
       break;
     case FieldType::kDate: {
-      QDate d = QDate::fromString(t, "yyyy-MM-dd");
-      ok = d.isValid();
+      // The calendar the cells are shown in, so every shown date reads back.
+      const std::optional<int64_t> day = tableexport::ParseDate(t.toStdString());
+      ok = day.has_value();
       v.kind = Kind::kDate;
-      v.integer = d.toJulianDay() - 1721425;
+      v.integer = day.value_or(0);
       break;
     }
     case FieldType::kTime: {
-      QTime tm = QTime::fromString(t, t.count(':') == 2 ? "hh:mm:ss" : "hh:mm");
-      ok = tm.isValid();
+      // "hh:mm" too, as a shorthand for the full minute.
+      const std::string clock = t.toStdString() + (t.count(':') == 1 ? ":00" : "");
+      const std::optional<int64_t> ms = tableexport::ParseTime(clock);
+      ok = ms.has_value();
       v.kind = Kind::kTime;
-      v.integer = tm.msecsSinceStartOfDay();
+      v.integer = ms.value_or(0);
       break;
     }
     default:
-      throw EDatabaseError(QString("Field '%1' cannot be edited as text").arg(name));
+      throw EDatabaseError(NoTextRefusal(name));
   }
   if (!ok) throw EDatabaseError(QString("'%1' is not a valid value for field '%2'").arg(text, name));
   return v;
 }
 
 }  // namespace
+
+QString FormattedMemoRefusal() { return QStringLiteral("Formatted memo fields cannot be edited as text"); }
+
+QString NoTextRefusal(const QString& field_name) {
+  return QString("Field '%1' cannot be edited as text").arg(field_name);
+}
 
 std::optional<std::string> ParseFieldText(const TTypedValue& typed, const QString& text) {
   using paradox::FieldType;
@@ -80,13 +89,13 @@ std::optional<std::string> ParseFieldText(const TTypedValue& typed, const QStrin
       return EncodeMemoText(text, typed.current_value(), typed.code_page, name);
     case FieldType::kFmtMemo:
       if (NormalizeLineEnds(text) == NormalizeLineEnds(typed.shown_text())) return std::nullopt;
-      throw EDatabaseError(QStringLiteral("Formatted memo fields cannot be edited as text"));
+      throw EDatabaseError(FormattedMemoRefusal());
     case FieldType::kBinary:
       return BinaryBytes(text, name);
     case FieldType::kGraphic:
     case FieldType::kOle:
       if (text == typed.shown_text()) return std::nullopt;
-      throw EDatabaseError(QString("Field '%1' cannot be edited as text").arg(name));
+      throw EDatabaseError(NoTextRefusal(name));
     case FieldType::kBytes:
       return ReadableToBytes(text, static_cast<int>(f.width), name);
     default: {

@@ -21,6 +21,11 @@ struct TTypedValue {
   std::function<std::string()> current_value;
 };
 
+// Why text is refused: for a formatted memo (its formatting would be lost),
+// and for a field that holds no text (a picture, an OLE object).
+QString FormattedMemoRefusal();
+QString NoTextRefusal(const QString& field_name);
+
 // The stored bytes for `text` (a BLOB's whole value, a non-BLOB's bytes in
 // the record); nullopt when `text` is what the field shows already.
 std::optional<std::string> ParseFieldText(const TTypedValue& field, const QString& text);

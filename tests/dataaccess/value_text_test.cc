@@ -28,4 +28,30 @@ TEST(ValueText, CellsAndEditorsShowTheCalendarsText) {
   }
 }
 
+// A date or time typed as the cells show it is stored as the value shown:
+// the editors read the calendar they write.
+TEST(ValueText, TypedDatesAndTimesReadTheCalendarBack) {
+  testing_support::TempDir dir;
+  const std::string path = dir.File("EDGES.DB");
+  ASSERT_TRUE(testing_support::MakeValueTextTable(path).ok());
+  auto table = dataaccess_test::OpenTable(path);
+  const auto& cases = testing_support::ValueTextCases();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const testing_support::ValueTextCase& c = cases[i];
+    if (std::string(c.field) != "Day" && std::string(c.field) != "Clock") continue;
+    SCOPED_TRACE(c.what);
+    const int field = table->FieldDefs().IndexOf(QString::fromUtf8(c.field));
+    const int recno = static_cast<int>(i);
+    table->MoveTo(recno);
+    const QByteArray stored = table->Fields(field)->AsBytes();
+    // Typed into another record: the bytes must be the case's own.
+    table->MoveTo(recno == 0 ? 1 : 0);
+    table->Edit();
+    table->Fields(field)->SetAsString(QString::fromUtf8(c.text));
+    EXPECT_EQ(table->Fields(field)->AsBytes(), stored);
+    EXPECT_EQ(table->Fields(field)->DisplayText(), QString::fromUtf8(c.text));
+    table->Cancel();
+  }
+}
+
 }  // namespace
