@@ -2,9 +2,13 @@
 // every value and every BLOB. Argument 0 = plain, 1 = protected.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
 
 #include "bench/bench_support.h"
 #include "paradox/protection.h"
@@ -87,6 +91,41 @@ void BM_ReadManyRecords(benchmark::State& state) {
   ReadEverything(state, ManyRecords(state.range(0) != 0));
 }
 BENCHMARK(BM_ReadManyRecords)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The protected table read as dump and export read it (records in batches
+// of 256 KiB, every value decoded): argument 0 = the chunk loops the CPU
+// allows, 1 = the portable ones; what the wide loops buy a whole read.
+void BM_ScanProtected(benchmark::State& state) {
+  const std::string path = ManyRecords(true);
+  if (path.empty()) return state.SkipWithError("table not available");
+  paradox::UsePortableChunkLoops(state.range(0) != 0);
+  paradox::OpenOptions options;
+  options.password = kPassword;
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    std::unique_ptr<paradox::Table> t;
+    if (!paradox::Table::Open(path, options, &t).ok()) return state.SkipWithError("open failed");
+    const size_t size = t->info().record_size;
+    const uint64_t per_batch = (256 * 1024) / size;
+    std::string batch;
+    paradox::ValueView v;
+    for (uint64_t first = 0; first < t->record_count(); first += per_batch) {
+      const uint64_t n = std::min(per_batch, t->record_count() - first);
+      if (!t->ReadRecords(first, n, &batch).ok()) return state.SkipWithError("read failed");
+      for (uint64_t i = 0; i < n; ++i) {
+        const std::string_view record = std::string_view(batch).substr(i * size, size);
+        for (size_t f = 0; f < t->fields().size(); ++f) {
+          if (!t->DecodeValue(record, static_cast<int>(f), &v).ok()) return state.SkipWithError("decode failed");
+          benchmark::DoNotOptimize(v);
+        }
+      }
+      bytes += static_cast<int64_t>(batch.size());
+    }
+  }
+  paradox::UsePortableChunkLoops(false);
+  state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_ScanProtected)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The chunk loop alone, 64 KiB a pass: argument 0 = the loops the CPU
 // allows, 1 = the portable ones.

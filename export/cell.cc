@@ -14,10 +14,18 @@ void SetText(Cell* cell, std::string text) {
 }  // namespace
 
 paradox::Status ReadCell(const paradox::Table& table, std::string_view record, int field, Cell* cell) {
-  paradox::Value& v = cell->decoded;
-  cell->kind = Cell::Kind::kNull;
+  paradox::ValueView v;
   paradox::Status s = table.DecodeValue(record, field, &v);
-  if (!s.ok()) return s;
+  if (!s.ok()) {
+    cell->kind = Cell::Kind::kNull;
+    return s;
+  }
+  return ToCell(table, record, field, v, cell);
+}
+
+paradox::Status ToCell(const paradox::Table& table, std::string_view record, int field,
+                       const paradox::ValueView& v, Cell* cell) {
+  cell->kind = Cell::Kind::kNull;
   using Kind = paradox::Value::Kind;
   switch (v.kind) {
     case Kind::kNull: break;
@@ -57,17 +65,18 @@ paradox::Status ReadCell(const paradox::Table& table, std::string_view record, i
       break;
     case Kind::kBcd:
       cell->kind = Cell::Kind::kText;
-      cell->bytes.swap(v.bytes);
+      cell->bytes.assign(v.bytes);
       break;
     case Kind::kBytes:
       cell->kind = Cell::Kind::kBytes;
-      cell->bytes.swap(v.bytes);
+      cell->bytes.assign(v.bytes);
       break;
-    case Kind::kBlob:
-      s = table.ReadBlob(record, field, &cell->bytes);
+    case Kind::kBlob: {
+      paradox::Status s = table.ReadBlob(record, field, &cell->bytes);
       if (!s.ok()) return s;
       cell->kind = Cell::Kind::kBytes;
       break;
+    }
   }
   return paradox::Status::OK();
 }

@@ -24,10 +24,7 @@ struct Cell {
   int64_t integer = 0;
   double real = 0;
   bool boolean = false;
-  std::string bytes;  // kText, kBytes
-  // The field as decoded, kept so that a scan reading into one Cell reuses
-  // its buffers instead of allocating for every value.
-  paradox::Value decoded;
+  std::string bytes;  // kText, kBytes; a scan reading into one Cell reuses it
 };
 
 // Field `field` of `record` (as Table::ReadRecord gives it). A BLOB value is
@@ -35,5 +32,9 @@ struct Cell {
 // Fails when the value cannot be decoded or its BLOB cannot be read; `cell`
 // is then kNull.
 paradox::Status ReadCell(const paradox::Table& table, std::string_view record, int field, Cell* cell);
+
+// The same from `value`, field `field` of `record` as the table decoded it.
+paradox::Status ToCell(const paradox::Table& table, std::string_view record, int field,
+                       const paradox::ValueView& value, Cell* cell);
 
 }  // namespace tableexport

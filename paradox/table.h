@@ -86,6 +86,8 @@ class Table {
   virtual Status ReadRecords(uint64_t first, uint64_t count, std::string* records) const = 0;
   // Decodes one field of a record returned by ReadRecord. Never reads the .MB.
   virtual Status DecodeValue(std::string_view record, int field, Value* value) const = 0;
+  // The same with no allocation: `value` borrows from `record`.
+  virtual Status DecodeValue(std::string_view record, int field, ValueView* value) const = 0;
   // The exact bytes of a BLOB value (leader or .MB). A missing or damaged
   // .MB fails this call only.
   virtual Status ReadBlob(std::string_view record, int field, std::string* bytes) const = 0;

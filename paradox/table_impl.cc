@@ -359,7 +359,7 @@ Status TableImpl::ReadRecords(uint64_t first, uint64_t count, std::string* recor
   return Status::OK();
 }
 
-Status TableImpl::DecodeValue(std::string_view record, int field, Value* value) const {
+Status TableImpl::FieldBytes(std::string_view record, int field, std::string_view* raw) const {
   if (field < 0 || static_cast<size_t>(field) >= fields_.size()) {
     return Status::InvalidArgument("Field number " + std::to_string(field) + " does not exist");
   }
@@ -369,7 +369,22 @@ Status TableImpl::DecodeValue(std::string_view record, int field, Value* value) 
                                    std::to_string(header_.record_size));
   }
   const Field& f = fields_[field];
-  return DecodeField(f, record.substr(f.offset, f.width), value);
+  *raw = record.substr(f.offset, f.width);
+  return Status::OK();
+}
+
+Status TableImpl::DecodeValue(std::string_view record, int field, Value* value) const {
+  std::string_view raw;
+  Status s = FieldBytes(record, field, &raw);
+  if (!s.ok()) return s;
+  return DecodeField(fields_[field], raw, value);
+}
+
+Status TableImpl::DecodeValue(std::string_view record, int field, ValueView* value) const {
+  std::string_view raw;
+  Status s = FieldBytes(record, field, &raw);
+  if (!s.ok()) return s;
+  return DecodeField(fields_[field], raw, value);
 }
 
 Status TableImpl::ReadBlob(std::string_view record, int field, std::string* bytes) const {

@@ -45,6 +45,7 @@ class TableImpl : public Table {
   Status ReadRecord(uint64_t index, std::string* record) const override;
   Status ReadRecords(uint64_t first, uint64_t count, std::string* records) const override;
   Status DecodeValue(std::string_view record, int field, Value* value) const override;
+  Status DecodeValue(std::string_view record, int field, ValueView* value) const override;
   Status ReadBlob(std::string_view record, int field, std::string* bytes) const override;
 
   Status UpdateRecord(uint64_t index, const std::vector<FieldUpdate>& updates) override;
@@ -79,6 +80,8 @@ class TableImpl : public Table {
   TableImpl(FileSystem* fs, std::string path, const OpenOptions& options)
       : fs_(fs), path_(std::move(path)), options_(options) {}
   Status Load();
+  // The bytes of field `field` inside `record`, which must be a whole record.
+  Status FieldBytes(std::string_view record, int field, std::string_view* raw) const;
   // The header and what follows from it alone: code page, fields, info.
   Status LoadHeader();
   // A missing or unreadable .MB leaves the table readable: the reason is

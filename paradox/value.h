@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace paradox {
 
@@ -29,6 +30,25 @@ struct Value {
   std::string bytes;
 
   bool is_null() const { return kind == Kind::kNull; }
+};
+
+// The same value with its bytes borrowed instead of owned, so that decoding
+// into one allocates nothing: `bytes` points into the field's raw bytes
+// (kText, kBytes) or into the view's own room (kBcd). It lives no longer
+// than those raw bytes, and is not copied since a copy's BCD digits would
+// point into the original.
+struct ValueView {
+  ValueView() = default;
+  ValueView(const ValueView&) = delete;
+  ValueView& operator=(const ValueView&) = delete;
+
+  Value::Kind kind = Value::Kind::kNull;
+  int64_t integer = 0;
+  double real = 0;
+  bool boolean = false;
+  std::string_view bytes;
+  // A BCD value's text: sign, at most 32 digits, a point, a leading 0.
+  char bcd_text[36];
 };
 
 }  // namespace paradox

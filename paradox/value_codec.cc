@@ -1,5 +1,6 @@
 #include "paradox/value_codec.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -8,47 +9,13 @@
 
 namespace paradox {
 
+using value_codec_internal::IntKind;
+using value_codec_internal::IntWidth;
+using value_codec_internal::IsIntType;
+
 namespace {
 
 constexpr int kBcdDigits = 32;
-
-Status DecodeBcd(const Field& field, const char* p, Value* v) {
-  const uint8_t head = GetU8(p);
-  if ((head & 0x40) == 0) {  // not a value: NULL
-    v->kind = Value::Kind::kNull;
-    return Status::OK();
-  }
-  const bool negative = (head & 0x80) == 0;
-  const int scale = field.size > kBcdDigits ? kBcdDigits : field.size;
-  char digits[kBcdDigits];
-  bool stop = false;
-  for (int i = 0; i < kBcdDigits; ++i) {
-    uint8_t byte = GetU8(p + 1 + i / 2);
-    uint8_t nib = (i % 2 == 0) ? (byte >> 4) : (byte & 0x0F);
-    if (negative) nib = 15 - nib;
-    // Values converted from doubles carry garbage nibbles past the
-    // significant digits; everything from the first one on counts as 0.
-    if (nib > 9) stop = true;
-    digits[i] = stop ? '0' : static_cast<char>('0' + nib);
-  }
-  std::string text;
-  if (negative) text.push_back('-');
-  const int int_digits = kBcdDigits - scale;
-  int first = 0;
-  while (first < int_digits - 1 && digits[first] == '0') ++first;
-  if (int_digits == 0) {
-    text.push_back('0');
-  } else {
-    text.append(digits + first, int_digits - first);
-  }
-  if (scale > 0) {
-    text.push_back('.');
-    text.append(digits + int_digits, scale);
-  }
-  v->kind = Value::Kind::kBcd;
-  v->bytes = std::move(text);
-  return Status::OK();
-}
 
 Status EncodeBcd(const Field& field, const std::string& text, char* out) {
   const int scale = field.size > kBcdDigits ? kBcdDigits : field.size;
@@ -98,19 +65,6 @@ Status EncodeBcd(const Field& field, const std::string& text, char* out) {
   return Status::OK();
 }
 
-int IntWidth(FieldType t) { return t == FieldType::kShort ? 2 : 4; }
-
-bool IsIntType(FieldType t) {
-  return t == FieldType::kShort || t == FieldType::kLong || t == FieldType::kAutoInc ||
-         t == FieldType::kDate || t == FieldType::kTime;
-}
-
-Value::Kind IntKind(FieldType t) {
-  if (t == FieldType::kDate) return Value::Kind::kDate;
-  if (t == FieldType::kTime) return Value::Kind::kTime;
-  return Value::Kind::kInteger;
-}
-
 Status WrongKind(const Field& field) {
   return Status::InvalidArgument(std::string("Value does not fit a ") +
                                  FieldTypeName(field.type) + " field (" + field.name + ")");
@@ -118,68 +72,68 @@ Status WrongKind(const Field& field) {
 
 }  // namespace
 
+namespace value_codec_internal {
+
+void DecodeBcd(const Field& field, const char* p, ValueView* v) {
+  const uint8_t head = GetU8(p);
+  if ((head & 0x40) == 0) return;  // not a value: NULL
+  const bool negative = (head & 0x80) == 0;
+  const int scale = field.size > kBcdDigits ? kBcdDigits : field.size;
+  char digits[kBcdDigits];
+  bool stop = false;
+  for (int i = 0; i < kBcdDigits; ++i) {
+    uint8_t byte = GetU8(p + 1 + i / 2);
+    uint8_t nib = (i % 2 == 0) ? (byte >> 4) : (byte & 0x0F);
+    if (negative) nib = 15 - nib;
+    // Values converted from doubles carry garbage nibbles past the
+    // significant digits; everything from the first one on counts as 0.
+    if (nib > 9) stop = true;
+    digits[i] = stop ? '0' : static_cast<char>('0' + nib);
+  }
+  char* w = v->bcd_text;
+  if (negative) *w++ = '-';
+  const int int_digits = kBcdDigits - scale;
+  int first = 0;
+  while (first < int_digits - 1 && digits[first] == '0') ++first;
+  if (int_digits == 0) {
+    *w++ = '0';
+  } else {
+    w = std::copy(digits + first, digits + int_digits, w);
+  }
+  if (scale > 0) {
+    *w++ = '.';
+    w = std::copy(digits + int_digits, digits + kBcdDigits, w);
+  }
+  v->kind = Value::Kind::kBcd;
+  v->bytes = std::string_view(v->bcd_text, static_cast<size_t>(w - v->bcd_text));
+}
+
+Status WrongWidth(const Field& field, size_t got) {
+  return Status::InvalidArgument("Field " + field.name + " needs " + std::to_string(field.width) +
+                                 " bytes, got " + std::to_string(got));
+}
+
+Status UnreadableType(const Field& field) {
+  return Status::NotSupported("Field " + field.name + " has a type the engine cannot read");
+}
+
+}  // namespace value_codec_internal
+
 size_t AlphaLength(std::string_view raw) {
   const void* nul = std::memchr(raw.data(), '\0', raw.size());
   return nul == nullptr ? raw.size() : static_cast<size_t>(static_cast<const char*>(nul) - raw.data());
 }
 
 Status DecodeField(const Field& field, std::string_view raw, Value* v) {
-  // Reset keeping the bytes' buffer: a scan decodes into one Value.
-  v->kind = Value::Kind::kNull;
-  v->integer = 0;
-  v->real = 0;
-  v->boolean = false;
-  v->bytes.clear();
-  if (raw.size() != field.width) {
-    return Status::InvalidArgument("Field " + field.name + " needs " +
-                                   std::to_string(field.width) + " bytes, got " +
-                                   std::to_string(raw.size()));
-  }
-  const char* p = raw.data();
-  if (AllZero(p, raw.size())) return Status::OK();  // NULL for every type
-  if (IsIntType(field.type)) {
-    v->kind = IntKind(field.type);
-    v->integer = GetRecordInt(p, IntWidth(field.type));
-    return Status::OK();
-  }
-  switch (field.type) {
-    case FieldType::kAlpha: {
-      const size_t len = AlphaLength(raw);
-      if (len == 0) return Status::OK();
-      v->kind = Value::Kind::kText;
-      v->bytes.assign(p, len);
-      return Status::OK();
-    }
-    case FieldType::kNumber:
-    case FieldType::kCurrency:
-      v->kind = Value::Kind::kFloat;
-      v->real = GetRecordDouble(p);
-      return Status::OK();
-    case FieldType::kTimestamp:
-      v->kind = Value::Kind::kTimestamp;
-      v->real = GetRecordDouble(p);
-      return Status::OK();
-    case FieldType::kLogical:
-      v->kind = Value::Kind::kBool;
-      v->boolean = (GetU8(p) & 0x7F) != 0;
-      return Status::OK();
-    case FieldType::kBcd:
-      return DecodeBcd(field, p, v);
-    case FieldType::kBytes:
-      v->kind = Value::Kind::kBytes;
-      v->bytes.assign(p, raw.size());
-      return Status::OK();
-    case FieldType::kMemo:
-    case FieldType::kBinary:
-    case FieldType::kFmtMemo:
-    case FieldType::kOle:
-    case FieldType::kGraphic:
-      v->kind = Value::Kind::kBlob;
-      v->integer = GetU32LE(p + raw.size() - 6);
-      return Status::OK();
-    default:
-      return Status::NotSupported("Field " + field.name + " has a type the engine cannot read");
-  }
+  ValueView view;
+  Status s = DecodeField(field, raw, &view);
+  v->kind = view.kind;
+  v->integer = view.integer;
+  v->real = view.real;
+  v->boolean = view.boolean;
+  // Assigned into the bytes' buffer: a scan decodes into one Value.
+  v->bytes.assign(view.bytes);
+  return s;
 }
 
 Status EncodeField(const Field& field, const Value& v, std::string* raw) {

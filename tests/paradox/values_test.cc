@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 #include "paradox/value_codec.h"
 #include "tests/support/samples.h"
@@ -15,6 +16,7 @@ using paradox::Field;
 using paradox::FieldType;
 using paradox::Value;
 using testing_support::Describe;
+using K = Value::Kind;
 
 struct KnownValue {
   const char* table;
@@ -142,6 +144,43 @@ TEST(ValueCodecTest, SampleValuesRoundTrip) {
   if (checked == 0) GTEST_SKIP() << "samples not found";
 }
 
+// The view the dump formats from decodes every sample value as the owning
+// Value does, with text and bytes borrowed from the record, not copied.
+TEST(ValueCodecTest, ViewDecodesAsValueWithoutCopying) {
+  const char* tables[] = {kTesttab, kTyp, "paradoxdriver/db/CUSTOMER.DB", "paradoxdriver/fields/bytes.db"};
+  int checked = 0;
+  for (const char* rel : tables) {
+    const std::string path = testing_support::SamplePath(rel);
+    if (path.empty()) continue;
+    std::unique_ptr<paradox::Table> t;
+    ASSERT_TRUE(testing_support::OpenTable(path, &t).ok()) << rel;
+    std::string record;
+    for (uint64_t r = 0; r < t->record_count(); ++r) {
+      ASSERT_TRUE(t->ReadRecord(r, &record).ok());
+      for (size_t f = 0; f < t->fields().size(); ++f) {
+        const std::string_view raw = std::string_view(record).substr(t->fields()[f].offset, t->fields()[f].width);
+        Value owned;
+        paradox::ValueView view;
+        ASSERT_TRUE(t->DecodeValue(record, static_cast<int>(f), &owned).ok());
+        ASSERT_TRUE(t->DecodeValue(record, static_cast<int>(f), &view).ok());
+        const std::string where = std::string(rel) + " r" + std::to_string(r) + " " + t->fields()[f].name;
+        EXPECT_EQ(view.kind, owned.kind) << where;
+        EXPECT_EQ(view.integer, owned.integer) << where;
+        EXPECT_EQ(view.boolean, owned.boolean) << where;
+        EXPECT_EQ(std::string(view.bytes), owned.bytes) << where;
+        if (!std::isnan(owned.real)) EXPECT_EQ(view.real, owned.real) << where;
+        if (view.kind == K::kText || view.kind == K::kBytes) {
+          EXPECT_TRUE(view.bytes.data() >= raw.data() &&
+                      view.bytes.data() + view.bytes.size() <= raw.data() + raw.size())
+              << where;
+        }
+        ++checked;
+      }
+    }
+  }
+  if (checked == 0) GTEST_SKIP() << "samples not found";
+}
+
 Field MakeField(FieldType type, uint8_t size) {
   Field f;
   f.name = "F";
@@ -183,7 +222,6 @@ Value Bool(bool b) {
   return v;
 }
 
-using K = Value::Kind;
 const EncodingCase kEncodings[] = {
     {FieldType::kLong, 4, Int(K::kInteger, 1), "80 00 00 01"},
     {FieldType::kLong, 4, Int(K::kInteger, -222), "7f ff ff 22"},
@@ -210,6 +248,11 @@ const EncodingCase kEncodings[] = {
      "42 ff ff ff ff ff ff ff ff ff ff ff ff ff ff fe dc"},
     {FieldType::kBcd, 2, Text(K::kBcd, "0.00"),
      "c2 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
+    // The longest texts: 32 digits before the point, or after it.
+    {FieldType::kBcd, 0, Text(K::kBcd, "-99999999999999999999999999999999"),
+     "40 66 66 66 66 66 66 66 66 66 66 66 66 66 66 66 66"},
+    {FieldType::kBcd, 32, Text(K::kBcd, "-0.99999999999999999999999999999999"),
+     "60 66 66 66 66 66 66 66 66 66 66 66 66 66 66 66 66"},
     {FieldType::kBcd, 2, Text(K::kBcd, "1.234"), ""},
     {FieldType::kBcd, 2, Text(K::kBcd, "1.2x"), ""},
     {FieldType::kAlpha, 5, Text(K::kText, "AB"), "41 42 00 00 00"},

@@ -8,6 +8,7 @@
 
 #include "export/cell.h"
 #include "paradox/table.h"
+#include "paradox/value.h"
 #include "tools/pdxtool/json_text.h"
 #include "tools/pdxtool/output_buffer.h"
 
@@ -23,32 +24,27 @@ class DumpRecord {
   int Append(OutputBuffer* out, std::string_view record);
 
  private:
-  // The forms written straight from the record's bytes; kCell goes through
-  // tableexport::ReadCell.
-  enum class Form : uint8_t { kInteger, kReal, kText, kBlob, kCell };
-  struct Column {
-    std::string key;  // `{"Name": ` for the first field, `, "Name": ` for the others
-    Form form;
-    uint32_t offset;
-    uint32_t width;
-  };
-
-  bool AppendCell(std::string* out, std::string_view record, int field);
-  bool AppendBlob(std::string* out, std::string_view record, int field);
-  // Writes the value of a direct column at `w`; returns the end, or nullptr
-  // when it is to be appended instead.
-  char* WriteDirect(const Column& c, std::string_view record, int field, char* w);
+  // Writes the value in view_ (field `field` of `record`) at `w`; returns the
+  // end, or nullptr when it is to be appended instead.
+  char* WriteDirect(std::string_view record, int field, char* w);
+  // Appends the value in view_, or the error `decoding` gave; false for an
+  // error.
+  bool AppendValue(std::string* out, const paradox::Status& decoding, std::string_view record, int field);
 
   const paradox::Table& table_;
+  const std::vector<paradox::Field>& fields_;
   const bool blob_bytes_;
   const JsonText text_;
-  std::vector<Column> columns_;
+  // `{"Name": ` for the first field, `, "Name": ` for the others.
+  std::vector<std::string> keys_;
   // Reused for every value: a scan allocates once.
+  paradox::ValueView view_;
   tableexport::Cell cell_;
   std::string blob_;
   std::string value_;  // a value of unbounded length (base64, error, other types)
   // Room for a line whose direct values are all at their longest.
   size_t room_ = 0;
+  size_t record_size_ = 0;
 };
 
 }  // namespace pdxtool
