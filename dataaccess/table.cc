@@ -12,7 +12,6 @@
 #include "dataaccess/blob_display.h"
 #include "dataaccess/database_error.h"
 #include "paradox/formatted_memo.h"
-#include "dataaccess/graphic_value.h"
 #include "dataaccess/memo_text.h"
 #include "dataaccess/readable_bytes.h"
 #include "dataaccess/session.h"
@@ -21,6 +20,7 @@
 #include "dataaccess/value_text.h"
 #include "paradox/table.h"
 #include "paradox/value_codec.h"
+#include "picture/bmp_check.h"
 
 namespace {
 
@@ -410,7 +410,7 @@ QString TTable::CellText(int recno, int field) const {
     QString text;
     bool done = false;
     if (f.type == paradox::FieldType::kGraphic) {
-      if (leader.size() >= 26 && leader.substr(0, 2) == "BM" && length > leader.size()) {
+      if (length > leader.size() && picture::CheckBmp(leader).sized) {
         text = GraphicDisplayText(leader, length);
         done = true;
       }
