@@ -275,7 +275,8 @@ TEST(BinaryFieldTest, TextRoundTripsEveryByte) {
 TEST(BinaryFieldTest, StoredValueRoundTripsThroughText) {
   TempDir dir;
   COPY_SAMPLE(path, dir, kTestTab);
-  const std::string value("\0\r\n\x01\xff\x7f zero\0end", 17);
+  using namespace std::string_literals;  // the value's length from the literal, zero bytes and all
+  const std::string value = "\0\r\n\x01\xff\x7f zero\0end"s;
   auto table = OpenTable(path);
   TField* field = table->FieldByName("BYTES");
   table->Edit();
