@@ -11,13 +11,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "controls/bmp_encoder.h"
 #include "controls/bound_field.h"
 #include "controls/event.h"
 #include "dataaccess/data_source.h"
 #include "dataaccess/field.h"
-#include "dataaccess/graphic_value.h"
 #include "dataaccess/table.h"
+#include "paradox/graphic_header.h"
+#include "picture/bmp_encoder.h"
 
 namespace {
 
@@ -64,7 +64,8 @@ TField* TDBImage::Field() const {
 }
 
 QByteArray TDBImage::BmpBytes(const QByteArray& value) {
-  std::string_view bmp = GraphicBmpPart(std::string_view(value.constData(), value.size()));
+  std::string_view bmp = paradox::WithoutGraphicHeader(std::string_view(value.constData(), value.size()),
+                                                      paradox::kGraphicTypeBitmap);
   return QByteArray(bmp.data(), static_cast<qsizetype>(bmp.size()));
 }
 
@@ -228,7 +229,8 @@ void TDBImage::PasteFromClipboard() {
   if (image.isNull()) return;
   source_->Edit();
   const QByteArray bmp = EncodeBmp24(image);
-  const std::string value = WithGraphicHeader(std::string_view(bmp.constData(), bmp.size()));
+  const std::string value =
+      paradox::WithGraphicHeader(std::string_view(bmp.constData(), bmp.size()), paradox::kGraphicTypeBitmap);
   field->SetAsBytes(QByteArray(value.data(), static_cast<qsizetype>(value.size())));
 }
 

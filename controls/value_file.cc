@@ -8,11 +8,11 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "controls/bitmap.h"
+#include "picture/bitmap.h"
 #include "dataaccess/database_error.h"
 #include "dataaccess/field.h"
-#include "dataaccess/graphic_value.h"
 #include "dataaccess/table.h"
+#include "paradox/graphic_header.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ QString ValueFileSuffix(TFieldType type) {
 QByteArray ValueFileBytes(const TField& field) {
   switch (field.DataType()) {
     case ftGraphic:
-      return ToBytes(GraphicBmpPart(View(field.AsBytes())));
+      return ToBytes(paradox::WithoutGraphicHeader(View(field.AsBytes()), paradox::kGraphicTypeBitmap));
     case ftMemo:
     case ftFmtMemo:
       return field.AsString().toUtf8();

@@ -3,8 +3,9 @@
 #include <string>
 
 #include "paradox/formatted_memo.h"
-#include "dataaccess/graphic_value.h"
+#include "paradox/graphic_header.h"
 #include "dataaccess/memo_text.h"
+#include "picture/bmp_check.h"
 
 namespace {
 
@@ -21,9 +22,9 @@ QString SizeText(const char* kind, uint64_t length) {
 }  // namespace
 
 QString GraphicDisplayText(std::string_view bmp_head, uint64_t length) {
-  int width = 0, height = 0;
-  if (!BmpSize(bmp_head, &width, &height)) return SizeText("Graphic", length);
-  return QString("(Graphic %1×%2, %3)").arg(width).arg(height).arg(Bytes(length));
+  const picture::BmpCheck bmp = picture::CheckBmp(bmp_head);
+  if (!bmp.sized) return SizeText("Graphic", length);
+  return QString("(Graphic %1×%2, %3)").arg(bmp.width).arg(bmp.height).arg(Bytes(length));
 }
 
 bool BlobDisplayText(paradox::FieldType type, std::string_view head, uint64_t length,
@@ -54,7 +55,7 @@ bool BlobDisplayText(paradox::FieldType type, std::string_view head, uint64_t le
     }
     case FieldType::kGraphic: {
       if (!whole) return false;
-      *text = GraphicDisplayText(GraphicBmpPart(head), length);
+      *text = GraphicDisplayText(paradox::WithoutGraphicHeader(head, paradox::kGraphicTypeBitmap), length);
       return true;
     }
     case FieldType::kOle:

@@ -8,6 +8,7 @@
 #include "dataaccess/value_text.h"
 #include "paradox/formatted_memo.h"
 #include "paradox/value_codec.h"
+#include "picture/bmp_check.h"
 
 QString StoredValueText(const paradox::Field& f, const std::string& value, const paradox::CodePage& code_page) {
   using paradox::FieldType;
@@ -44,7 +45,7 @@ bool BlobLeaderDisplay(const paradox::Field& f, std::string_view leader, uint64_
                        const paradox::CodePage& code_page, QString* text) {
   if (f.type != paradox::FieldType::kGraphic) return BlobDisplayText(f.type, leader, length, code_page, text);
   // A graphic's leader starts its BMP file: the header gives the size.
-  if (leader.size() >= 26 && leader.substr(0, 2) == "BM" && length > leader.size()) {
+  if (length > leader.size() && picture::CheckBmp(leader).sized) {
     *text = GraphicDisplayText(leader, length);
     return true;
   }

@@ -23,7 +23,8 @@ class TFieldTypeSet {
 
  private:
   static constexpr uint32_t Bit(TFieldType t) {
-    return t >= 0 && t < 32 ? uint32_t{1} << static_cast<unsigned>(t) : 0;
+    const auto ordinal = static_cast<unsigned>(t);
+    return ordinal < 32 ? uint32_t{1} << ordinal : 0;
   }
   uint32_t bits_ = 0;
 };

@@ -1,7 +1,7 @@
 // The window's event handlers. Errors they raise end the handler and reach
 // the application's error box.
 #include "controls/application.h"
-#include "controls/bitmap.h"
+#include "picture/bitmap.h"
 #include "controls/db_image.h"
 #include "controls/db_memo.h"
 #include "controls/edit.h"

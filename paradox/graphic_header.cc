@@ -19,6 +19,10 @@ std::string WithGraphicHeader(std::string_view data, uint16_t type) {
   return out;
 }
 
+std::string_view WithoutGraphicHeader(std::string_view value, uint16_t type) {
+  return HasGraphicHeader(value, value.size(), type) ? value.substr(kGraphicHeaderSize) : value;
+}
+
 size_t LeaderSourceOffset(FieldType type, std::string_view start, uint64_t value_length) {
   if (type == FieldType::kGraphic)
     return HasGraphicHeader(start, value_length, kGraphicTypeBitmap) ? kGraphicHeaderSize : 0;

@@ -26,6 +26,10 @@ bool HasGraphicHeader(std::string_view start, uint64_t value_length, uint16_t ty
 // `data` with a header of `type` in front.
 std::string WithGraphicHeader(std::string_view data, uint16_t type);
 
+// What the whole `value` holds after a header of `type`: all of it when it
+// carries none (HasGraphicHeader).
+std::string_view WithoutGraphicHeader(std::string_view value, uint16_t type);
+
 // Where the leader's copy of a value of a field of `type` starts: 8 for a
 // graphic or OLE value carrying its header, else 0. `start` and
 // `value_length` as for HasGraphicHeader.

@@ -1,13 +1,11 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for N seconds
-# (default 30), seeded with the sample tables.
+# Builds the libFuzzer targets with clang (scripts/clang_tree.sh) and runs
+# each for N seconds (default 30), seeded with the sample tables.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-30}"
 build="$root/build-fuzz"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLORVANE_FUZZ=ON -DLORVANE_GUI=OFF \
-  -DLORVANE_TESTS=OFF -DLORVANE_BENCH=OFF -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build" -j"$(nproc)" >/dev/null
+"$root/scripts/clang_tree.sh"
 for target in "$build"/fuzz/*_fuzz; do
   [ -x "$target" ] || continue
   name="$(basename "$target")"

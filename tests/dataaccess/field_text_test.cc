@@ -1,7 +1,9 @@
+#include <QImage>
+
 #include "dataaccess/binary_text.h"
-#include "dataaccess/graphic_value.h"
+#include "dataaccess/blob_display.h"
 #include "dataaccess/memo_text.h"
-#include "paradox/coding.h"
+#include "picture/bmp_encoder.h"
 #include "tests/dataaccess/table_fixture.h"
 
 using dataaccess_test::Bytes;
@@ -61,6 +63,33 @@ INSTANTIATE_TEST_SUITE_P(
         // leading blanks skipped, so the cell shows words rather than a tab
         CellCase{"paradoxdriver/db/CUSTOMER.DB", "Comments", 1,
                  "The length of the leader may be zero for type B fields. The…"}));
+
+// A graphic cell names the picture's size when the BMP's headers give it,
+// from the leader alone when that holds them; bytes that only start "BM"
+// give no size.
+TEST(GraphicDisplayTextTest, SizeOnlyFromBmpHeaders) {
+  QImage image(149, 125, QImage::Format_RGB32);
+  image.fill(Qt::blue);
+  const QByteArray encoded = EncodeBmp24(image);
+  const std::string bmp(encoded.constData(), static_cast<size_t>(encoded.size()));
+  std::string unknown_dib = bmp;
+  unknown_dib[14] = 41;
+  const struct {
+    const char* what;
+    std::string head;
+    const char* text;
+  } kCases[] = {
+      {"whole BMP", bmp, "(Graphic 149×125, 56000 bytes)"},
+      {"first 26 bytes", bmp.substr(0, 26), "(Graphic 149×125, 56000 bytes)"},
+      {"first 25 bytes", bmp.substr(0, 25), "(Graphic, 56000 bytes)"},
+      {"DIB header of unknown size", unknown_dib, "(Graphic, 56000 bytes)"},
+      {"not a BMP", std::string(60, 'x'), "(Graphic, 56000 bytes)"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(GraphicDisplayText(c.head, 56000), QString::fromUtf8(c.text));
+  }
+}
 
 // --- Memo text: line ends, code pages, unchanged values ---
 
@@ -246,7 +275,8 @@ TEST(BinaryFieldTest, TextRoundTripsEveryByte) {
 TEST(BinaryFieldTest, StoredValueRoundTripsThroughText) {
   TempDir dir;
   COPY_SAMPLE(path, dir, kTestTab);
-  const std::string value("\0\r\n\x01\xff\x7f zero\0end", 17);
+  using namespace std::string_literals;  // the value's length from the literal, zero bytes and all
+  const std::string value = "\0\r\n\x01\xff\x7f zero\0end"s;
   auto table = OpenTable(path);
   TField* field = table->FieldByName("BYTES");
   table->Edit();
@@ -262,43 +292,6 @@ TEST(BinaryFieldTest, StoredValueRoundTripsThroughText) {
   EXPECT_FALSE(table->Modified());
   field->SetAsString(field->AsString() + "!");
   EXPECT_EQ(field->AsBytes(), Bytes(value + "!"));
-}
-
-// --- Graphic values: the header rule ---
-
-struct GraphicCase {
-  std::string value;
-  size_t bmp_offset;  // where the BMP part starts
-};
-
-class GraphicValueTest : public ::testing::TestWithParam<GraphicCase> {};
-
-TEST_P(GraphicValueTest, HeaderIsTakenOnlyWhenItFits) {
-  const GraphicCase& c = GetParam();
-  EXPECT_EQ(GraphicBmpPart(c.value), std::string_view(c.value).substr(c.bmp_offset));
-}
-
-std::string Header(uint16_t count, uint16_t type, uint32_t size) {
-  std::string h(8, '\0');
-  paradox::PutU16LE(h.data(), count);
-  paradox::PutU16LE(h.data() + 2, type);
-  paradox::PutU32LE(h.data() + 4, size);
-  return h;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Rule, GraphicValueTest,
-    ::testing::Values(GraphicCase{Header(1, 0x0100, 4) + "BM..", 8},
-                      GraphicCase{Header(1, 0x0100, 0), 8},         // 8 bytes: header, empty BMP
-                      GraphicCase{Header(1, 0x0100, 5) + "BM..", 0},  // size off by one
-                      GraphicCase{Header(2, 0x0100, 4) + "BM..", 0},  // count not 1
-                      GraphicCase{Header(1, 0x0200, 4) + "BM..", 0},  // OLE type
-                      GraphicCase{"BM" + std::string(60, 'x'), 0},   // bare BMP
-                      GraphicCase{std::string("\x01\x00\x00\x01\x00\x00\x00", 7), 0},  // 7 bytes
-                      GraphicCase{"", 0}));
-
-TEST(GraphicValueTest, WrittenValuesCarryTheHeader) {
-  EXPECT_EQ(WithGraphicHeader("BMxy"), std::string("\x01\x00\x00\x01\x04\x00\x00\x00" "BMxy", 12));
 }
 
 }  // namespace

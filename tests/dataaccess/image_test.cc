@@ -7,10 +7,10 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
-#include "controls/bmp_encoder.h"
 #include "controls/db_image.h"
 #include "dataaccess/data_source.h"
-#include "dataaccess/graphic_value.h"
+#include "paradox/graphic_header.h"
+#include "picture/bmp_encoder.h"
 #include "tests/dataaccess/table_fixture.h"
 
 using dataaccess_test::Bytes;
@@ -27,6 +27,10 @@ QImage Filled(int w, int h, QColor color) {
 std::string StoredBmp(const QImage& image) {
   const QByteArray bmp = EncodeBmp24(image);
   return std::string(bmp.constData(), static_cast<size_t>(bmp.size()));
+}
+
+std::string WithBitmapHeader(const std::string& bmp) {
+  return paradox::WithGraphicHeader(bmp, paradox::kGraphicTypeBitmap);
 }
 
 class ImageTest : public ::testing::Test {
@@ -70,7 +74,7 @@ TEST_F(ImageTest, ShowsTheSamplePicturesOfEachRecord) {
 
 TEST_F(ImageTest, PictureIsCentredAtNaturalSizeWithOrWithoutTheHeader) {
   const QImage red = Filled(10, 6, Qt::red);
-  Bind({WithGraphicHeader(StoredBmp(red)), StoredBmp(Filled(10, 6, Qt::green))});
+  Bind({WithBitmapHeader(StoredBmp(red)), StoredBmp(Filled(10, 6, Qt::green))});
   image_.resize(100, 60);
   QImage shot = image_.grab().toImage();
   EXPECT_EQ(shot.pixelColor(45, 27), QColor(Qt::red));
@@ -109,7 +113,7 @@ TEST_F(ImageTest, PasteStoresA24BitBmpWithTheGraphicHeaderEvenInAnEmptyTable) {
 }
 
 TEST_F(ImageTest, CopyAndCut) {
-  Bind({WithGraphicHeader(StoredBmp(Filled(4, 4, Qt::red)))});
+  Bind({WithBitmapHeader(StoredBmp(Filled(4, 4, Qt::red)))});
   QApplication::clipboard()->clear();
   Key(Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(4, 4));
@@ -144,8 +148,8 @@ TEST_F(ImageTest, FitToWindowKeepsTheAspectRatioAndShowsALargePictureWhole) {
   QBuffer buffer(&big_bmp);
   buffer.open(QIODevice::WriteOnly);
   Filled(3000, 2000, Qt::green).save(&buffer, "BMP");
-  const std::string big = WithGraphicHeader(big_bmp.toStdString());
-  Bind({big, WithGraphicHeader(StoredBmp(Filled(40, 80, Qt::red)))});
+  const std::string big = WithBitmapHeader(big_bmp.toStdString());
+  Bind({big, WithBitmapHeader(StoredBmp(Filled(40, 80, Qt::red)))});
   image_.show();  // resizing a shown view lays it out at once
   image_.resize(800, 600);
   // Natural size: larger than the view, so it scrolls both ways.
@@ -175,7 +179,7 @@ TEST_F(ImageTest, FitToWindowKeepsTheAspectRatioAndShowsALargePictureWhole) {
 }
 
 TEST_F(ImageTest, ZoomKeysAndWheel) {
-  Bind({WithGraphicHeader(StoredBmp(Filled(100, 50, Qt::red)))});
+  Bind({WithBitmapHeader(StoredBmp(Filled(100, 50, Qt::red)))});
   image_.resize(400, 300);
   Key(Qt::Key_Plus, Qt::ControlModifier);
   EXPECT_DOUBLE_EQ(image_.Scale(), 1.25);

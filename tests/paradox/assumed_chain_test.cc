@@ -392,7 +392,9 @@ TEST_P(CountOffByOneTest, ReadsGiveTheWalkedRecordOrFail) {
       std::string record, memo;
       const size_t key = KeyOffset(db, i);
       paradox::Status s = t.ReadRecord(i, &record);
-      if (i < damaged_first && !failed) ASSERT_TRUE(s.ok()) << i << ": " << s.message();
+      if (i < damaged_first && !failed) {
+        ASSERT_TRUE(s.ok()) << i << ": " << s.message();
+      }
       if (!s.ok()) {
         EXPECT_EQ(s.code(), Code::kCorruption) << s.message();
         failed = true;

@@ -504,7 +504,9 @@ TEST(InterruptedPasswordChange, DescribeShowsTheOldHeader) {
         testing_support::FaultInjectionFileSystem fs(budget);
         paradox::Status s = paradox::ChangeTablePassword(&fs, path, c.password, c.new_password);
         completed = !fs.cut();
-        if (completed) EXPECT_TRUE(s.ok()) << s.message();
+        if (completed) {
+          EXPECT_TRUE(s.ok()) << s.message();
+        }
       }
       if (completed) break;
       journals += paradox::FileSystem::Default()->Exists(path + "-journal");

@@ -168,7 +168,9 @@ TEST(ValueCodecTest, ViewDecodesAsValueWithoutCopying) {
         EXPECT_EQ(view.integer, owned.integer) << where;
         EXPECT_EQ(view.boolean, owned.boolean) << where;
         EXPECT_EQ(std::string(view.bytes), owned.bytes) << where;
-        if (!std::isnan(owned.real)) EXPECT_EQ(view.real, owned.real) << where;
+        if (!std::isnan(owned.real)) {
+          EXPECT_EQ(view.real, owned.real) << where;
+        }
         if (view.kind == K::kText || view.kind == K::kBytes) {
           EXPECT_TRUE(view.bytes.data() >= raw.data() &&
                       view.bytes.data() + view.bytes.size() <= raw.data() + raw.size())

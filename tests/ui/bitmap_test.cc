@@ -4,7 +4,7 @@
 
 #include <zlib.h>
 
-#include "controls/bitmap.h"
+#include "picture/bitmap.h"
 #include "paradox/coding.h"
 #include "tests/ui/window_fixture.h"
 

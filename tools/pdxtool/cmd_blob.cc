@@ -3,9 +3,9 @@
 // fields): the BMP file, without the value's 8-byte graphic header.
 #include <string>
 
+#include "paradox/graphic_header.h"
 #include "tools/pdxtool/command.h"
 #include "tools/pdxtool/operands.h"
-#include "tools/pdxtool/picture_value.h"
 #include "tools/pdxtool/table_access.h"
 
 namespace pdxtool {
@@ -25,7 +25,8 @@ int RunBlob(const Invocation& given) {
   std::string bytes;
   s = table->ReadBlob(record, field, &bytes);
   if (!s.ok()) throw ToolError(s.message());
-  WriteStdout(picture ? BmpOfGraphicValue(bytes) : std::string_view(bytes));
+  WriteStdout(picture ? paradox::WithoutGraphicHeader(bytes, paradox::kGraphicTypeBitmap)
+                      : std::string_view(bytes));
   return kExitOk;
 }
 

@@ -19,10 +19,10 @@
 
 #include "export/cell.h"
 #include "paradox/formatted_memo.h"
+#include "paradox/graphic_header.h"
 #include "tools/pdxtool/command.h"
 #include "tools/pdxtool/folder_writer.h"
 #include "tools/pdxtool/operands.h"
-#include "tools/pdxtool/picture_value.h"
 #include "tools/pdxtool/table_access.h"
 #include "tools/pdxtool/value_file_name.h"
 
@@ -42,7 +42,7 @@ const char* Extension(paradox::FieldType type) {
 std::string FileContent(const paradox::Table& table, paradox::FieldType type, const std::string& value) {
   switch (type) {
     case paradox::FieldType::kGraphic:
-      return std::string(BmpOfGraphicValue(value));
+      return std::string(paradox::WithoutGraphicHeader(value, paradox::kGraphicTypeBitmap));
     case paradox::FieldType::kMemo:
       return table.code_page().ToUtf8(value);
     case paradox::FieldType::kFmtMemo: {

@@ -44,12 +44,6 @@ GraphicValueOfPictureFunction PictureConversion() {
 
 }  // namespace
 
-std::string_view BmpOfGraphicValue(std::string_view value) {
-  if (paradox::HasGraphicHeader(value, value.size(), paradox::kGraphicTypeBitmap))
-    return value.substr(paradox::kGraphicHeaderSize);
-  return value;
-}
-
 std::string GraphicValueProblem(std::string_view value) {
   if (!paradox::HasGraphicHeader(value, value.size(), paradox::kGraphicTypeBitmap))
     return value.substr(0, 2) == "BM" ? "a BMP without the graphic header" : "no graphic header";

@@ -7,10 +7,6 @@
 
 namespace pdxtool {
 
-// The BMP of a graphic value: without its 8-byte graphic header when it has
-// one, else the value as it is.
-std::string_view BmpOfGraphicValue(std::string_view value);
-
 // Empty when `value` is a graphic value: the graphic header, then a BMP whose
 // file and DIB headers agree with each other and with its length; else what
 // is wrong, for a message.

@@ -1,6 +1,6 @@
 #include <stdexcept>
 
-#include "controls/bitmap.h"
+#include "picture/bitmap.h"
 #include "tools/picture_module/picture_module.h"
 
 extern "C" __attribute__((visibility("default"))) bool pdxtool_graphic_value_of_picture(

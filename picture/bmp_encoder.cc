@@ -1,4 +1,4 @@
-#include "controls/bmp_encoder.h"
+#include "picture/bmp_encoder.h"
 
 namespace {
 

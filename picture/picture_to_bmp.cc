@@ -1,4 +1,4 @@
-#include "controls/picture_to_bmp.h"
+#include "picture/picture_to_bmp.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "controls/bmp_encoder.h"
+#include "picture/bmp_encoder.h"
 #include "picture/decode_limit.h"
 
 namespace {

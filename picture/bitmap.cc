@@ -1,10 +1,11 @@
-#include "controls/bitmap.h"
+#include "picture/bitmap.h"
 
 #include <QFile>
 #include <stdexcept>
 
-#include "controls/picture_to_bmp.h"
+#include "paradox/graphic_header.h"
 #include "picture/picture_check.h"
+#include "picture/picture_to_bmp.h"
 
 namespace {
 
@@ -50,13 +51,7 @@ void TBitmap::LoadFromBytes(const QByteArray& bytes) {
 
 QByteArray TBitmap::GraphicValue() const {
   if (bytes_.isEmpty()) return {};
-  QByteArray value;
-  value.reserve(8 + bytes_.size());
-  const quint32 size = static_cast<quint32>(bytes_.size());
-  const char header[8] = {1, 0, 0, 1,
-                          static_cast<char>(size & 0xFF), static_cast<char>((size >> 8) & 0xFF),
-                          static_cast<char>((size >> 16) & 0xFF), static_cast<char>((size >> 24) & 0xFF)};
-  value.append(header, 8);
-  value.append(bytes_);
-  return value;
+  const std::string value = paradox::WithGraphicHeader(
+      std::string_view(bytes_.constData(), static_cast<size_t>(bytes_.size())), paradox::kGraphicTypeBitmap);
+  return QByteArray(value.data(), static_cast<qsizetype>(value.size()));
 }
