@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "paradox/table.h"
+#include "paradox/paradox_table.h"
 
 namespace bench_support {
 

@@ -14,7 +14,7 @@
 
 #include "paradox/coding.h"
 #include "paradox/graphic_header.h"
-#include "paradox/table.h"
+#include "paradox/paradox_table.h"
 #include "paradox/table_impl.h"
 #include "tests/support/wrapping_fs.h"
 

@@ -23,7 +23,7 @@
 
 #include "bench/bench_tables.h"
 #include "paradox/file.h"
-#include "paradox/table.h"
+#include "paradox/paradox_table.h"
 #include "paradox/table_impl.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "bench/bench_tables.h"
-#include "paradox/table.h"
+#include "paradox/paradox_table.h"
 
 extern char** environ;
 

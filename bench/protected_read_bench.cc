@@ -12,7 +12,7 @@
 
 #include "bench/bench_support.h"
 #include "paradox/protection.h"
-#include "paradox/table.h"
+#include "paradox/paradox_table.h"
 #include "paradox/table_protect.h"
 #include "tests/support/synthetic_table.h"
 

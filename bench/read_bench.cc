@@ -10,7 +10,7 @@
 #include <random>
 
 #include "bench/bench_support.h"
-#include "paradox/table.h"
+#include "paradox/paradox_table.h"
 #include "tests/support/synthetic_table.h"
 
 namespace {

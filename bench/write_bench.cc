@@ -11,7 +11,7 @@
 #include "paradox/coding.h"
 #include "paradox/file.h"
 #include "paradox/header.h"
-#include "paradox/table.h"
+#include "paradox/paradox_table.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "paradox/codepage.h"
-#include "paradox/field.h"
+#include "paradox/field_descriptor.h"
 
 // `head` is the start of the value (all of it when head.size() == length).
 // False when the head is too short to tell; pass the whole value then.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "paradox/table.h"
+#include "paradox/paradox_table.h"
 
 class TEditBuffer {
  public:

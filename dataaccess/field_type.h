@@ -2,7 +2,7 @@
 // The ordinals are part of the contract: code compares and dispatches on them.
 #pragma once
 
-#include "paradox/field.h"
+#include "paradox/field_descriptor.h"
 
 enum TFieldType {
   ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency,

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "dataaccess/record_cache.h"
-#include "paradox/table.h"
+#include "paradox/paradox_table.h"
 
 class TRecordReader {
  public:

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "paradox/table.h"
+#include "paradox/paradox_table.h"
 
 // A protected table is tried with every remembered password, then with the
 // answer of Session.OnPassword (remembered when it opens the table). A

@@ -13,7 +13,7 @@
 #include "dataaccess/status_error.h"
 #include "dataaccess/value_display.h"
 #include "dataaccess/value_parse.h"
-#include "paradox/table.h"
+#include "paradox/paradox_table.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "dataaccess/table.h"
 #include "paradox/codepage.h"
 #include "paradox/codepage_guess.h"
-#include "paradox/table.h"
+#include "paradox/paradox_table.h"
 
 uint16_t TTable::CodePage() const { return Active() ? engine_->code_page().number() : 0; }
 

@@ -7,7 +7,7 @@
 #include "export/sqlite_export.h"
 #include "paradox/file.h"
 #include "paradox/secondary_index.h"
-#include "paradox/table.h"
+#include "paradox/paradox_table.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "paradox/codepage.h"
-#include "paradox/field.h"
+#include "paradox/field_descriptor.h"
 
 // What the editors show and edit: memo text whole, binary as its hex text,
 // bytes in their readable form, other values as ValueText writes them;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "paradox/codepage.h"
-#include "paradox/field.h"
+#include "paradox/field_descriptor.h"
 
 struct TTypedValue {
   const paradox::Field& field;

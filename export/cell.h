@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "paradox/status.h"
-#include "paradox/table.h"
+#include "paradox/paradox_table.h"
 
 namespace tableexport {
 

@@ -11,7 +11,7 @@
 #include "export/cell.h"
 #include "export/export_observer.h"
 #include "paradox/status.h"
-#include "paradox/table.h"
+#include "paradox/paradox_table.h"
 
 namespace tableexport {
 

@@ -9,7 +9,7 @@
 #include "export/export_observer.h"
 #include "paradox/secondary_index.h"
 #include "paradox/status.h"
-#include "paradox/table.h"
+#include "paradox/paradox_table.h"
 
 namespace tableexport {
 

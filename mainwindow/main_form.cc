@@ -23,7 +23,7 @@
 #include "mainwindow/memo_find.h"
 #include "mainwindow/memo_word_wrap.h"
 #include "mainwindow/picture_zoom.h"
-#include "mainwindow/table_export.h"
+#include "mainwindow/table_export_action.h"
 #include "mainwindow/value_actions.h"
 
 #include <QHeaderView>

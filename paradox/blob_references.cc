@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "paradox/table.h"
+#include "paradox/paradox_table.h"
 
 namespace paradox {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "paradox/blob_file.h"
-#include "paradox/field.h"
+#include "paradox/field_descriptor.h"
 #include "paradox/status.h"
 
 namespace paradox {

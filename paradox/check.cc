@@ -10,7 +10,7 @@
 #include "paradox/blob_file.h"
 #include "paradox/codepage.h"
 #include "paradox/codepage_choice.h"
-#include "paradox/field.h"
+#include "paradox/field_descriptor.h"
 #include "paradox/graphic_header.h"
 #include "paradox/coding.h"
 #include "paradox/header.h"

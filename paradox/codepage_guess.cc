@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "paradox/codepage_choice.h"
-#include "paradox/table.h"
+#include "paradox/paradox_table.h"
 
 namespace paradox {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "paradox/field.h"
+#include "paradox/field_descriptor.h"
 
 namespace paradox {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "paradox/coding.h"
-#include "paradox/field.h"
+#include "paradox/field_descriptor.h"
 #include "paradox/file.h"
 #include "paradox/status_util.h"
 

@@ -63,7 +63,7 @@ enum class FileKind : uint8_t {
 };
 
 struct FieldDescriptor {
-  uint8_t type = 0;  // raw type code (see field.h)
+  uint8_t type = 0;  // raw type code (see field_descriptor.h)
   uint8_t size = 0;  // raw size byte (BCD: the scale)
 };
 

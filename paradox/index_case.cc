@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "paradox/field.h"
+#include "paradox/field_descriptor.h"
 
 namespace paradox {
 

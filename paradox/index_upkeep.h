@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "paradox/block_directory.h"
-#include "paradox/field.h"
+#include "paradox/field_descriptor.h"
 #include "paradox/file.h"
 #include "paradox/header.h"
 #include "paradox/key_order.h"

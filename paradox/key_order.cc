@@ -1,6 +1,6 @@
 #include "paradox/key_order.h"
 
-#include "paradox/field.h"
+#include "paradox/field_descriptor.h"
 
 namespace paradox {
 

@@ -3,7 +3,7 @@
 // dataaccess/field_type.cc maps to the enum itself; a test keeps both equal.
 #pragma once
 
-#include "paradox/field.h"
+#include "paradox/field_descriptor.h"
 
 namespace paradox {
 

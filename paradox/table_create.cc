@@ -12,7 +12,7 @@
 #include "paradox/replace_files.h"
 #include "paradox/replace_manifest.h"
 #include "paradox/status_util.h"
-#include "paradox/table.h"
+#include "paradox/paradox_table.h"
 #include "paradox/table_files.h"
 #include "paradox/utf8.h"
 #include "paradox/write_refusal.h"

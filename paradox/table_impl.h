@@ -16,7 +16,7 @@
 #include "paradox/codepage.h"
 #include "paradox/file.h"
 #include "paradox/header.h"
-#include "paradox/table.h"
+#include "paradox/paradox_table.h"
 
 namespace paradox {
 

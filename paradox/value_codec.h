@@ -7,7 +7,7 @@
 
 #include "paradox/codepage.h"
 #include "paradox/coding.h"
-#include "paradox/field.h"
+#include "paradox/field_descriptor.h"
 #include "paradox/status.h"
 #include "paradox/value.h"
 

@@ -10,7 +10,7 @@
 #include "controls/application.h"
 #include "dataaccess/database_error.h"
 #include "dataaccess/table.h"
-#include "paradox/table.h"
+#include "paradox/paradox_table.h"
 #include "paradox/value_codec.h"
 #include "tests/support/samples.h"
 #include "tests/support/synthetic_table.h"

@@ -6,7 +6,7 @@
 
 #include "paradox/codepage.h"
 #include "paradox/codepage_guess.h"
-#include "paradox/table.h"
+#include "paradox/paradox_table.h"
 #include "tests/support/samples.h"
 #include "tests/support/synthetic_table.h"
 

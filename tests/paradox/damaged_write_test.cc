@@ -11,7 +11,7 @@
 #include <map>
 
 #include "paradox/coding.h"
-#include "paradox/table.h"
+#include "paradox/paradox_table.h"
 #include "tests/support/samples.h"
 #include "tests/support/table_snapshot.h"
 

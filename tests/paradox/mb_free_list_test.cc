@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "paradox/coding.h"
-#include "paradox/table.h"
+#include "paradox/paradox_table.h"
 #include "tests/support/samples.h"
 #include "tests/support/table_snapshot.h"
 

@@ -10,7 +10,7 @@
 #include "paradox/check.h"
 #include "paradox/coding.h"
 #include "paradox/protection.h"
-#include "paradox/table.h"
+#include "paradox/paradox_table.h"
 #include "paradox/table_protect.h"
 #include "tests/support/fault_injection_fs.h"
 #include "tests/support/samples.h"

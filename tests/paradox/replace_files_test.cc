@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "paradox/check.h"
-#include "paradox/table.h"
+#include "paradox/paradox_table.h"
 #include "paradox/table_impl.h"
 #include "tests/support/samples.h"
 #include "tests/support/table_snapshot.h"

@@ -2,7 +2,7 @@
 // size, record counts and the field list.
 #include <gtest/gtest.h>
 
-#include "paradox/field.h"
+#include "paradox/field_descriptor.h"
 #include "tests/support/samples.h"
 #include "tests/support/table_helpers.h"
 

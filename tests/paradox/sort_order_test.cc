@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "paradox/field.h"
+#include "paradox/field_descriptor.h"
 #include "paradox/file.h"
 #include "paradox/header.h"
 #include "paradox/key_order.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "paradox/table.h"
+#include "paradox/paradox_table.h"
 #include "tests/support/fault_injection_fs.h"
 #include "tests/support/samples.h"
 #include "tests/support/table_snapshot.h"

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "paradox/graphic_header.h"
-#include "paradox/table.h"
+#include "paradox/paradox_table.h"
 #include "tests/support/samples.h"
 #include "tests/support/table_snapshot.h"
 

@@ -12,7 +12,7 @@
 #include "paradox/coding.h"
 #include "paradox/memory_file_system.h"
 #include "paradox/secondary_index.h"
-#include "paradox/table.h"
+#include "paradox/paradox_table.h"
 #include "paradox/table_impl.h"
 #include "tests/support/fault_injection_fs.h"
 #include "tests/support/folded_index.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "paradox/table.h"
+#include "paradox/paradox_table.h"
 
 namespace testing_support {
 

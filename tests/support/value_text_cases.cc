@@ -1,6 +1,6 @@
 #include "tests/support/value_text_cases.h"
 
-#include "paradox/table.h"
+#include "paradox/paradox_table.h"
 #include "paradox/value_codec.h"
 
 namespace testing_support {

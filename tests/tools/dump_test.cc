@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "paradox/table.h"
+#include "paradox/paradox_table.h"
 #include "paradox/value_codec.h"
 #include "tests/support/samples.h"
 #include "tests/support/value_text_cases.h"

@@ -12,7 +12,7 @@
 
 #include "paradox/coding.h"
 #include "paradox/file.h"
-#include "paradox/table.h"
+#include "paradox/paradox_table.h"
 #include "paradox/table_impl.h"
 #include "paradox/utf8.h"
 #include "tests/support/samples.h"

@@ -18,7 +18,7 @@
 #include "export/sqlite_export.h"
 #include "export/temporary_file.h"
 #include "paradox/formatted_memo.h"
-#include "paradox/table.h"
+#include "paradox/paradox_table.h"
 #include "tests/support/samples.h"
 #include "tests/support/synthetic_table.h"
 #include "tests/tools/dump_members.h"

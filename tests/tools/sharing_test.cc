@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "paradox/table.h"
+#include "paradox/paradox_table.h"
 #include "tests/support/samples.h"
 #include "tests/tools/run_pdxtool.h"
 

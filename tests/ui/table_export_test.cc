@@ -7,7 +7,7 @@
 #include <QMenu>
 
 #include "mainwindow/grid_menu.h"
-#include "mainwindow/table_export.h"
+#include "mainwindow/table_export_action.h"
 #include "tests/ui/window_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "controls/db_memo.h"
 #include "dataaccess/table.h"
-#include "paradox/table.h"
+#include "paradox/paradox_table.h"
 #include "tests/ui/window_fixture.h"
 
 namespace {

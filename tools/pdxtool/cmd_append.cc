@@ -21,7 +21,7 @@
 #include "tools/pdxtool/operands.h"
 #include "tools/pdxtool/picture_value.h"
 #include "tools/pdxtool/table_access.h"
-#include "tools/pdxtool/value_file.h"
+#include "tools/pdxtool/value_input_file.h"
 
 namespace pdxtool {
 

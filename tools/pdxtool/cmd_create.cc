@@ -7,7 +7,7 @@
 // give way to the new ones all at once.
 #include <string>
 
-#include "paradox/table.h"
+#include "paradox/paradox_table.h"
 #include "tools/pdxtool/command.h"
 #include "tools/pdxtool/operands.h"
 

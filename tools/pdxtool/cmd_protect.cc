@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "paradox/table.h"
+#include "paradox/paradox_table.h"
 #include "paradox/table_password.h"
 #include "paradox/table_protect.h"
 #include "tools/pdxtool/command.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "export/cell.h"
-#include "paradox/table.h"
+#include "paradox/paradox_table.h"
 #include "paradox/value.h"
 #include "tools/pdxtool/json_text.h"
 #include "tools/pdxtool/output_buffer.h"

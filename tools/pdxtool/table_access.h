@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "paradox/table.h"
+#include "paradox/paradox_table.h"
 #include "tools/pdxtool/command.h"
 
 namespace pdxtool {

@@ -1,4 +1,4 @@
-#include "paradox/field.h"
+#include "paradox/field_descriptor.h"
 
 namespace paradox {
 

@@ -1,4 +1,4 @@
-#include "mainwindow/table_export.h"
+#include "mainwindow/table_export_action.h"
 
 #include <QCoreApplication>
 #include <QDir>

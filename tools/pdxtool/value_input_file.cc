@@ -1,4 +1,4 @@
-#include "tools/pdxtool/value_file.h"
+#include "tools/pdxtool/value_input_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "paradox/codepage.h"
-#include "paradox/field.h"
+#include "paradox/field_descriptor.h"
 #include "paradox/status.h"
 #include "paradox/value.h"
 
