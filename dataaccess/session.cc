@@ -56,3 +56,9 @@ void TSession::GetAliasParams(const QString& name, QStringList& list) {
   if (!s.ok()) throw EDatabaseError(QString::fromStdString(s.message()));
   for (const std::string& line : lines) list.append(QString::fromStdString(line));
 }
+
+QString TSession::AliasConfigProblem() {
+  paradox::AliasConfig config;
+  const paradox::Status s = paradox::AliasConfig::LoadDefault(&config);
+  return s.ok() ? QString() : QString::fromStdString(s.message());
+}

@@ -17,9 +17,10 @@ class TSession {
   const QStringList& Passwords() const { return passwords_; }
   // Tests start each case with none.
   void ForgetPasswords() { passwords_.clear(); }
-  // Asks for the password of the protected table NAME; an empty answer is a
-  // cancel. Unset: protected tables open only with a remembered password.
-  std::function<QString(const QString& table_name)> OnPassword;
+  // Asks for the password of the protected table NAME, saying so when the
+  // last answer was wrong; an empty answer is a cancel. Unset: protected
+  // tables open only with a remembered password.
+  std::function<QString(const QString& table_name, bool after_wrong)> OnPassword;
 
   // Code pages the user chose to read tables with during this run (by the
   // table's absolute path; 0 = the header's). Kept in memory only: no
@@ -33,6 +34,9 @@ class TSession {
   // configuration's order (PATH first for a directory alias). Raises
   // EDatabaseError when the alias is unknown or the configuration unreadable.
   void GetAliasParams(const QString& name, QStringList& list);
+  // Why the alias configuration cannot be read (a malformed line, with its
+  // number); empty when it reads, or when none is configured.
+  QString AliasConfigProblem();
 
  private:
   QStringList passwords_;

@@ -8,8 +8,10 @@
 #include "paradox/paradox_table.h"
 
 // A protected table is tried with every remembered password, then with the
-// answer of Session.OnPassword (remembered when it opens the table). A
-// cancelled dialog leaves the "protected" error, a wrong answer the
-// "wrong password" one.
+// answers of Session.OnPassword, asked again after each wrong one, until one
+// opens the table (and is remembered) or the dialog is cancelled. A cancel
+// at the first question leaves the "protected" error and sets `*cancelled`
+// when given; a cancel after a wrong answer leaves the "wrong password" one.
 paradox::Status OpenThroughSession(const std::string& path, paradox::OpenOptions options,
-                                   std::unique_ptr<paradox::Table>* table);
+                                   std::unique_ptr<paradox::Table>* table,
+                                   bool* cancelled = nullptr);

@@ -58,7 +58,12 @@ void TTable::SetActive(bool active) {
   options.writable = true;
   options.code_page = Session.TableCodePage(path);
   std::unique_ptr<paradox::Table> engine;
-  ThrowIfFailed(OpenThroughSession(QFile::encodeName(path).toStdString(), options, &engine));
+  bool cancelled = false;
+  const paradox::Status opened =
+      OpenThroughSession(QFile::encodeName(path).toStdString(), options, &engine, &cancelled);
+  open_failure_ = opened.ok() || cancelled ? QString() : StatusMessage(opened);
+  open_cancelled_ = cancelled;
+  ThrowIfFailed(opened);
 
   field_defs_.Clear();
   fields_.clear();

@@ -57,6 +57,11 @@ class TTable : public QObject {
   void SetTableName(const QString& name) { table_name_ = name; }
   // TableName resolved against DatabaseName: the .DB that opens.
   QString FilePath() const;
+  // Why the last opening failed, in the engine's words ("Wrong password for
+  // table NAME", "Table NAME is locked by another program", ...); empty
+  // after one that succeeded or was cancelled at the password question.
+  const QString& OpenFailure() const { return open_failure_; }
+  bool OpenCancelled() const { return open_cancelled_; }
 
   // Code pages (table_code_page.cc). The page text is read and written
   // with now; the header's word (0 = none stored); the page the engine
@@ -184,4 +189,6 @@ class TTable : public QObject {
   // SuggestedCodePage's answer for this open (-1: not asked yet): it reads
   // the first records, and menus ask on every right click.
   mutable int suggested_code_page_ = -1;
+  QString open_failure_;
+  bool open_cancelled_ = false;
 };

@@ -23,8 +23,10 @@
 #include "mainwindow/memo_find.h"
 #include "mainwindow/memo_word_wrap.h"
 #include "mainwindow/picture_zoom.h"
+#include "mainwindow/status_line.h"
 #include "mainwindow/table_export_action.h"
 #include "mainwindow/value_actions.h"
+#include "mainwindow/window_keys.h"
 
 #include <QHeaderView>
 #include <QMenu>
@@ -68,7 +70,10 @@ void TfMain::CreateComponents() {
   QPalette palette = this->palette();
   palette.setColor(QPalette::WindowText, ToQColor(clWindowText));
   setPalette(palette);
-  OnShow = [this] { FormShow(); };
+  OnShow = [this] {
+    FormShow();
+    StatusLine->WindowShown();
+  };
   OnCloseQuery = [this](bool& CanClose) { FormCloseQuery(CanClose); };
 
   TAlignLayout* form_layout = TAlignLayout::Of(this);
@@ -134,7 +139,10 @@ void TfMain::CreateComponents() {
 
   od->Filter = QStringLiteral("*.db : Tabele paradox|*.db");
   od->Options = ofHideReadOnly | ofEnableSizing;
-  od->OnCanClose = [this](bool& CanClose) { odCanClose(CanClose); };
+  od->OnCanClose = [this](bool& CanClose) {
+    odCanClose(CanClose);
+    StatusLine->TableChosen();
+  };
 
   od1->Filter = QStringLiteral("*.bmp ; *.png|*.bmp;*.png");
   od1->Options = ofHideReadOnly | ofEnableSizing;
@@ -170,4 +178,6 @@ void TfMain::CreateFeatures() {
   });
   new TTableExport(ValueMenu, T);
   CodePages = new TCodePageMenu(this);
+  StatusLine = new TStatusLine(this);
+  new TWindowKeys(this);
 }

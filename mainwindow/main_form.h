@@ -27,6 +27,7 @@ class TOpenDialog;
 class TPanel;
 class TPictureZoom;
 class TSplitter;
+class TStatusLine;
 class TTable;
 
 class TfMain : public TForm {
@@ -77,6 +78,7 @@ class TfMain : public TForm {
   TMemoWordWrap* WordWrap;
   TPictureZoom* PictureZoom;
   TCodePageMenu* CodePages;
+  TStatusLine* StatusLine;
 
  private:
   void CreateComponents();

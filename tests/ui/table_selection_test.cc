@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QStatusBar>
 
 #include "controls/db_image.h"
 #include "controls/db_memo.h"
@@ -11,6 +12,7 @@
 #include "controls/splitter.h"
 #include "dataaccess/data_source.h"
 #include "dataaccess/table.h"
+#include "mainwindow/status_line.h"
 #include "paradox/file.h"
 #include "tableprocs/procedures.h"
 #include "tests/ui/window_fixture.h"
@@ -219,12 +221,15 @@ namespace {
 
 TEST_F(WindowTest, DockedLayoutAndSplitterDrag) {
   REQUIRE_COPY(path, "paradoxdriver/fields/memo.db");
-  W().resize(600, 596);
+  // The status bar sits under everything else.
+  const int bar = W().StatusLine->Bar->sizeHint().height();
+  W().resize(600, 596 + bar);
   W().show();
   ChooseTable(path);
   QApplication::processEvents();
   EXPECT_EQ(W().pFile->geometry(), QRect(0, 0, 600, 49));
   EXPECT_EQ(W().pMain->geometry(), QRect(0, 49, 600, 547));
+  EXPECT_EQ(W().StatusLine->Bar->geometry(), QRect(0, 596, 600, bar));
   EXPECT_EQ(W().dbG->geometry(), QRect(1, 1, 598, 247));
   EXPECT_EQ(W().Splitter1->geometry(), QRect(1, 248, 598, 10));
   EXPECT_EQ(W().pMemo->geometry(), QRect(1, 258, 598, 36));

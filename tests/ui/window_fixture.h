@@ -111,10 +111,14 @@ class WindowTest : public ::testing::Test {
       ++choosers_shown_;
       return std::exchange(next_file_, QString());
     };
-    // The password box answers next_password_ (empty: Cancel).
+    // The password box answers from next_passwords_, in order; when none
+    // is left, Cancel.
     app_.PasswordHook = [this](const QString& title, const QString& label) {
       password_questions_.push_back(title + " | " + label);
-      return next_password_;
+      if (next_passwords_.empty()) return QString();
+      const QString answer = next_passwords_.front();
+      next_passwords_.erase(next_passwords_.begin());
+      return answer;
     };
     Session.ForgetPasswords();
     Application = &app_;
@@ -183,7 +187,7 @@ class WindowTest : public ::testing::Test {
   bool box_open_ = false;
   QString next_file_;
   int choosers_shown_ = 0;
-  QString next_password_;
+  std::vector<QString> next_passwords_;
   std::vector<QString> password_questions_;
 };
 
