@@ -46,6 +46,15 @@ bool TApplication::Confirm(const QString& question, const QString& informative) 
   return box.exec() == QMessageBox::Ok;
 }
 
+void TApplication::Inform(const QString& text) {
+  if (InformHook) {
+    InformHook(text);
+    return;
+  }
+  QMessageBox box(QMessageBox::Information, Title, text, QMessageBox::Ok, QApplication::activeWindow());
+  box.exec();
+}
+
 QString TApplication::ChooseSaveFile(const QString& title, const QString& suggested, const QStringList& filters,
                                      QString* chosen_filter) {
   if (SaveFileHook) return SaveFileHook(suggested, filters, chosen_filter);

@@ -42,6 +42,9 @@ class TApplication : public QObject {
   // OK/Cancel question with the application title; true on OK. The
   // informative text, when given, shows under the question.
   bool Confirm(const QString& question, const QString& informative = QString());
+  // An information box with the application title and an OK button; `text`
+  // may be rich text.
+  void Inform(const QString& text);
 
   // A save chooser offering `filters` ("SQLite database (*.sqlite)"),
   // starting at `suggested`; the file confirmed, or an empty string when
@@ -55,6 +58,7 @@ class TApplication : public QObject {
   // Test seams. When set, they replace the modal boxes and choosers.
   std::function<void(const QString& title, const QString& text)> ErrorBoxHook;
   std::function<bool(const QString& question, const QString& informative)> ConfirmHook;
+  std::function<void(const QString& text)> InformHook;
   // Returns the file the user would confirm, or an empty string to cancel.
   std::function<QString(TOpenDialog& dialog)> ChooseFileHook;
   // Returns the password the user would type, or an empty string to cancel.

@@ -358,3 +358,10 @@ void TTable::ClearField(int field) {
   CheckEditing();
   SetFieldBytes(field, QByteArray());
 }
+
+const std::string& TTable::CurrentRecordBytes() { return impl_->records.Record(recno_); }
+
+void TTable::RecordStored(int recno) {
+  impl_->records.Forget(recno);
+  emit DataChanged();
+}

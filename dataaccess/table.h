@@ -119,6 +119,18 @@ class TTable : public QObject {
   // On a table without records Edit starts a new record (Append).
   void Edit();
   void Append();
+  // Progress of a value moved in pieces: bytes done of the total; false
+  // cancels.
+  using ValueProgress = std::function<bool(qint64 done, qint64 total)>;
+  // The bytes of the file at `path` become the value of BLOB field `field`
+  // of the current record, read a piece at a time as they are stored, as a
+  // change of its own (an unposted edit is stored first). False when
+  // cancelled: nothing is stored. For values too large to hold twice.
+  bool StoreFileInField(int field, const QString& path, const ValueProgress& progress);
+  // The stored value of BLOB field `field` of the current record into the
+  // file at `path`, a piece at a time, through a temporary file. False when
+  // cancelled: the file is left as it was.
+  bool SaveFieldToFile(int field, const QString& path, const ValueProgress& progress);
   void Post();
   void Cancel();
   // Deletes the current record.
@@ -190,5 +202,8 @@ class TTable : public QObject {
   // the first records, and menus ask on every right click.
   mutable int suggested_code_page_ = -1;
   QString open_failure_;
+  // For the value streams (table_value_stream.cc).
+  const std::string& CurrentRecordBytes();
+  void RecordStored(int recno);
   bool open_cancelled_ = false;
 };

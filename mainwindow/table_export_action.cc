@@ -5,10 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
-#include <QProgressDialog>
 #include <QSaveFile>
 
 #include "controls/application.h"
+#include "controls/progress.h"
 #include "dataaccess/database_error.h"
 #include "dataaccess/table.h"
 #include "export/csv_export.h"
@@ -27,21 +27,10 @@ constexpr int kNamedFailures = 10;
 // could not be read.
 class DialogObserver : public tableexport::ExportObserver {
  public:
-  explicit DialogObserver(const QString& file) {
-    dialog_.setWindowTitle(Application->Title);
-    dialog_.setLabelText(QStringLiteral("Exporting to %1…").arg(QFileInfo(file).fileName()));
-    dialog_.setWindowModality(Qt::ApplicationModal);
-    dialog_.setMinimumDuration(500);
-    dialog_.setAutoReset(false);
-    dialog_.setAutoClose(false);
-  }
+  explicit DialogObserver(const QString& file)
+      : progress_(QStringLiteral("Exporting to %1…").arg(QFileInfo(file).fileName())) {}
   bool Progress(uint64_t done, uint64_t total) override {
-    if (Application->ProgressHook) return Application->ProgressHook(static_cast<qint64>(done), static_cast<qint64>(total));
-    // QProgressDialog counts in int: a thousandth of the way is enough.
-    dialog_.setMaximum(1000);
-    dialog_.setValue(total == 0 ? 1000 : static_cast<int>(done * 1000 / total));
-    QCoreApplication::processEvents();
-    return !dialog_.wasCanceled();
+    return progress_.Step(static_cast<qint64>(done), static_cast<qint64>(total));
   }
   void ValueFailed(uint64_t record_number, const std::string& field, const std::string& message) override {
     if (++failed_ <= kNamedFailures)
@@ -61,7 +50,7 @@ class DialogObserver : public tableexport::ExportObserver {
   }
 
  private:
-  QProgressDialog dialog_;
+  TProgress progress_;
   QStringList failures_;
   int failed_ = 0;
 };

@@ -109,5 +109,15 @@ TEST_F(WindowTest, CtrlQClosesTheWindowStoringTheEditFirst) {
   EXPECT_EQ(memo, "kept on quit");
 }
 
+TEST_F(WindowTest, F1ShowsTheKeysAndTheVersions) {
+  QString shown;
+  app_.InformHook = [&shown](const QString& text) { shown = text; };
+  ShowWindow();
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+  QApplication::sendEvent(W().dbG, &press);
+  for (const char* part : {"Ctrl+O", "Ctrl+Q", "Ctrl+Delete", "F1", "Lorvane " LORVANE_VERSION, "Qt " QT_VERSION_STR})
+    EXPECT_TRUE(shown.contains(QString::fromUtf8(part))) << part;
+}
+
 }  // namespace
 }  // namespace ui_testing
