@@ -2,6 +2,9 @@
 
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <algorithm>
 
 #include "controls/bound_field.h"
 #include "controls/event.h"
@@ -85,7 +88,23 @@ void TDBMemo::LoadFromField() {
   });
   if (readable) refusal = field->TextEditRefusal();
   loading_ = true;
-  if (text != EditorText()) setPlainText(text);  // same text: keep the cursor
+  const int recno = field ? field->DataSet()->RecNo() : -1;
+  const bool same_value = field && recno == shown_recno_ && field->FieldName() == shown_field_;
+  shown_recno_ = recno;
+  shown_field_ = field ? field->FieldName() : QString();
+  if (text != EditorText()) {  // same text: keep the cursor
+    const int top = verticalScrollBar()->value();
+    const int left = horizontalScrollBar()->value();
+    const int cursor = textCursor().position();
+    setPlainText(text);
+    if (same_value) {
+      QTextCursor at = textCursor();
+      at.setPosition(std::min(cursor, document()->characterCount() - 1));
+      setTextCursor(at);
+      verticalScrollBar()->setValue(top);
+      horizontalScrollBar()->setValue(left);
+    }
+  }
   setReadOnly(!field || !refusal.isEmpty());
   SetRefusal(refusal);
   modified_ = false;

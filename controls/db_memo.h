@@ -58,6 +58,10 @@ class TDBMemo : public QPlainTextEdit {
   QString field_;
   bool modified_ = false;
   bool loading_ = false;
+  // The record and field last shown: the same one shown again (an edit
+  // dropped with Esc, a store) keeps where the user was reading.
+  int shown_recno_ = -1;
+  QString shown_field_;
   // The text the last Esc dropped, until anything else changes the editor.
   QString dropped_text_;
   bool can_restore_ = false;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScrollBar>
 
 #include "controls/db_memo.h"
 #include "controls/edit.h"
@@ -112,6 +113,35 @@ TEST_F(UnpostedEdit, CtrlZRightAfterEscBringsTheDroppedTextBack) {
   W().T->MoveTo(1);
   W().T->MoveTo(0);
   EXPECT_EQ(Memo(), stored + "!");
+  EXPECT_TRUE(errors_.empty());
+}
+
+// Esc (in the memo or the grid) puts the stored text back where the user
+// was reading, not at its top.
+TEST_F(UnpostedEdit, EscKeepsTheMemoWhereItWasScrolled) {
+  REQUIRE_COPY(memo, "paradoxdriver/fields/memo.db");
+  ShowWindow(500, 400);
+  ChooseTable(memo);
+  W().dbG->setCurrentIndex(W().dbG->model()->index(0, 1));  // the MEMO column
+  QStringList lines;
+  for (int i = 0; i < 200; ++i) lines << QStringLiteral("line %1").arg(i);
+  W().T->Edit();
+  W().T->FieldByName(QStringLiteral("MEMO"))->SetAsString(lines.join(QStringLiteral("\r\n")));
+  W().T->Post();
+  QScrollBar* bar = W().dbM->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 50);
+  for (QWidget* esc_in : {static_cast<QWidget*>(W().dbM), static_cast<QWidget*>(W().dbG)}) {
+    SCOPED_TRACE(esc_in->metaObject()->className());
+    bar->setValue(bar->maximum() / 2);
+    W().dbM->setTextCursor(W().dbM->cursorForPosition(W().dbM->viewport()->rect().center()));
+    Press(W().dbM, Qt::Key_unknown, QStringLiteral("!"));
+    const int reading = bar->value();
+    ASSERT_GT(reading, 0);
+    Press(esc_in, Qt::Key_Escape);
+    EXPECT_EQ(W().T->State(), dsBrowse);
+    EXPECT_FALSE(W().dbM->toPlainText().contains('!'));
+    EXPECT_EQ(bar->value(), reading);
+  }
   EXPECT_TRUE(errors_.empty());
 }
 
