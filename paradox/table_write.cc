@@ -28,6 +28,7 @@
 #include "paradox/index_rebuild.h"
 #include "paradox/index_upkeep.h"
 #include "paradox/key_order.h"
+#include "paradox/new_blob_value.h"
 #include "paradox/secondary_index.h"
 #include "paradox/status_util.h"
 #include "paradox/table_impl.h"
@@ -93,18 +94,17 @@ Status TableImpl::UpdateRecord(uint64_t index, const std::vector<FieldUpdate>& u
   s = ReadRecord(index, &record);
   if (!s.ok()) return s;
   std::string updated = record;
-  std::vector<std::pair<int, const std::string*>> blobs;
+  std::vector<NewBlobValue> blobs;
   for (const FieldUpdate& u : updates) {
     if (u.field < 0 || u.field >= static_cast<int>(fields_.size()))
       return Status::InvalidArgument("Field " + std::to_string(u.field) + " does not exist");
     const Field& f = fields_[u.field];
     if (f.is_blob()) {
+      NewBlobValue v;
+      s = NewBlobValue::From(u, &v);
+      if (!s.ok()) return s;
       // A value stored again unchanged is not rewritten.
-      BlobDescriptor d = ParseBlobDescriptor(record.data() + f.offset, f.width);
-      std::string current;
-      if (d.length == u.bytes.size() && ReadBlob(record, u.field, &current).ok() && current == u.bytes)
-        continue;
-      blobs.push_back({u.field, &u.bytes});
+      if (!IsStoredValue(*this, record, v)) blobs.push_back(std::move(v));
       continue;
     }
     if (u.bytes.size() != f.width)
@@ -132,10 +132,10 @@ Status TableImpl::UpdateRecord(uint64_t index, const std::vector<FieldUpdate>& u
   // 1. New BLOB data and the MB header counter, synced.
   std::vector<BlobDescriptor> old_values;
   bool mb_grew = false;
-  for (const auto& [field, bytes] : blobs) {
-    const Field& f = fields_[field];
+  for (const NewBlobValue& v : blobs) {
+    const Field& f = fields_[v.field()];
     old_values.push_back(ParseBlobDescriptor(record.data() + f.offset, f.width));
-    if (!bytes->empty() && !FitsInLeader(f, *bytes)) mb_grew = true;
+    if (v.size() > 0 && !FitsInLeader(f, v.size())) mb_grew = true;
   }
   bool frees = std::any_of(old_values.begin(), old_values.end(),
                            [](const BlobDescriptor& d) { return !d.in_leader(); });
@@ -150,7 +150,7 @@ Status TableImpl::UpdateRecord(uint64_t index, const std::vector<FieldUpdate>& u
     // The session's account of the space says whether the records must be
     // read to find the other value; it is built by the first such store.
     std::vector<std::pair<int, BlobDescriptor>> freed;
-    for (size_t i = 0; i < blobs.size(); ++i) freed.push_back({blobs[i].first, old_values[i]});
+    for (size_t i = 0; i < blobs.size(); ++i) freed.push_back({blobs[i].field(), old_values[i]});
     if (!mb_users_) {
       auto users = std::make_unique<MbSpaceUsers>();
       s = users->Build(*this);
@@ -165,8 +165,10 @@ Status TableImpl::UpdateRecord(uint64_t index, const std::vector<FieldUpdate>& u
   // Files change from here on: the account of the space goes with a change
   // that fails, and is kept current through one that stands.
   std::unique_ptr<MbSpaceUsers> mb_users = std::move(mb_users_);
-  s = PlaceBlobValues(blobs, &store, &updated, nullptr);
-  if (!s.ok()) return s;
+  for (const bool streamed : {false, true}) {
+    s = PlaceBlobValues(blobs, streamed, &store, &updated, nullptr);
+    if (!s.ok()) return s;
+  }
   if (mb_grew) {
     s = store->Commit();
     if (!s.ok()) {
@@ -383,7 +385,7 @@ Status TableImpl::AppendRecords(const std::vector<std::vector<FieldUpdate>>& rec
   TableHeader nh = header_;
   std::vector<std::string> recs;
   recs.reserve(records.size());
-  std::vector<std::vector<std::pair<int, const std::string*>>> blobs(records.size());
+  std::vector<std::vector<NewBlobValue>> blobs(records.size());
   // Keys must follow the table's last one and each other.
   std::string last;
   KeyOrder key_order;
@@ -404,7 +406,10 @@ Status TableImpl::AppendRecords(const std::vector<std::vector<FieldUpdate>>& rec
         return Status::InvalidArgument("Field " + std::to_string(u.field) + " does not exist");
       const Field& f = fields_[u.field];
       if (f.is_blob()) {
-        blobs[r].push_back({u.field, &u.bytes});
+        NewBlobValue v;
+        s = NewBlobValue::From(u, &v);
+        if (!s.ok()) return s;
+        blobs[r].push_back(std::move(v));
       } else if (u.bytes.size() != f.width) {
         return Status::InvalidArgument("Value of field " + f.name + " must be " +
                                        std::to_string(f.width) + " bytes");
@@ -454,9 +459,11 @@ Status TableImpl::AppendRecords(const std::vector<std::vector<FieldUpdate>>& rec
   std::unique_ptr<MbSpaceUsers> mb_users = std::move(mb_users_);
   bool mb_grew = false;
   std::unique_ptr<BlobStore> store;
-  for (size_t r = 0; r < recs.size(); ++r) {
-    s = PlaceBlobValues(blobs[r], &store, &recs[r], &mb_grew);
-    if (!s.ok()) return s;
+  for (const bool streamed : {false, true}) {
+    for (size_t r = 0; r < recs.size(); ++r) {
+      s = PlaceBlobValues(blobs[r], streamed, &store, &recs[r], &mb_grew);
+      if (!s.ok()) return s;
+    }
   }
   if (mb_grew) {
     s = store->Commit();

@@ -33,6 +33,17 @@ struct Scenario {
 
 std::ostream& operator<<(std::ostream& os, const Scenario& s) { return os << s.name; }
 
+// A value larger than a piece, streamed from a source in several writes:
+// `size` bytes of `fill` into `field` of `record`, or of a new record (-1).
+paradox::Status Streamed(paradox::Table& t, int64_t record, int field, size_t size, char fill) {
+  const std::string value(size, fill);
+  paradox::MemoryValueSource source(value);
+  const paradox::FieldUpdate update{field, {}, &source};
+  return record < 0 ? t.AppendRecord({update}) : t.UpdateRecord(uint64_t(record), {update});
+}
+
+constexpr size_t kSeveralPieces = 3 * paradox::kValuePiece + 1000;
+
 // memo.db: Id(+4) MEMO(M250); record 0 is 555 bytes in the .MB, record 1 is 12 bytes inline.
 const Scenario kScenarios[] = {
     {"MemoInlineToMb", "paradoxdriver/fields/memo.db",
@@ -82,6 +93,16 @@ const Scenario kScenarios[] = {
      [](paradox::Table& t) { return t.DeleteRecord(0); }, nullptr, "123"},
     {"ProtectedAppend", "paradoxdriver/encrypt/encryptedmemo.db",
      [](paradox::Table& t) { return t.AppendRecord({{0, std::string(3000, 'c')}}); }, nullptr, "123"},
+    // Streamed values: new .MB space written a piece at a time, no copy in the journal.
+    {"StreamedInlineToNewSpace", "paradoxdriver/fields/memo.db",
+     [](paradox::Table& t) { return Streamed(t, 1, 1, kSeveralPieces, 's'); }},
+    {"StreamedOverAStreamedValue", "paradoxdriver/fields/memo.db",
+     [](paradox::Table& t) { return Streamed(t, 0, 1, kSeveralPieces, 't'); },
+     [](paradox::Table& t) { return Streamed(t, 0, 1, 2 * paradox::kValuePiece, 'u'); }},
+    {"StreamedAppend", "paradoxdriver/fields/memo.db",
+     [](paradox::Table& t) { return Streamed(t, -1, 1, kSeveralPieces, 'v'); }},
+    {"ProtectedStreamed", "paradoxdriver/encrypt/encryptedmemo.db",
+     [](paradox::Table& t) { return Streamed(t, 0, 0, kSeveralPieces, 'w'); }, nullptr, "123"},
 };
 
 class PowerCut : public testing::TestWithParam<Scenario> {};

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "paradox/coding.h"
+#include "paradox/journal_format.h"
 #include "paradox/table_impl.h"
 #include "paradox/table_protect.h"
 #include "tests/support/fault_injection_fs.h"
@@ -527,6 +528,40 @@ TEST(InterruptedPasswordChange, DescribeShowsTheOldHeader) {
     }
     EXPECT_TRUE(completed);
     EXPECT_GT(journals, 2);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The after-record's checksum of what a change wrote is fed in the pieces
+// the writer and the reader happen to read: any split gives the same sum,
+// and a change of any one byte (in a lane, across lanes, in the tail) or of
+// the length changes it.
+TEST(WrittenChecksum, IgnoresHowTheBytesAreSplitAndSeesEveryByte) {
+  std::string bytes(1000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 37 + (i >> 5));
+  for (const bool fnv : {false, true}) {
+    SCOPED_TRACE(fnv ? "FNV-1a" : "wide");
+    paradox::WrittenChecksum whole(fnv);
+    whole.Update(bytes);
+    for (const size_t split : {1, 7, 31, 32, 33, 64, 500, 999}) {
+      paradox::WrittenChecksum parts(fnv);
+      for (size_t at = 0; at < bytes.size(); at += split)
+        parts.Update(std::string_view(bytes).substr(at, split));
+      EXPECT_EQ(parts.value(), whole.value()) << split;
+    }
+    for (const size_t at : {0, 5, 8, 31, 32, 100, 991, 999}) {
+      std::string changed = bytes;
+      changed[at] = static_cast<char>(changed[at] ^ 0x80);
+      paradox::WrittenChecksum other(fnv);
+      other.Update(changed);
+      EXPECT_NE(other.value(), whole.value()) << at;
+    }
+    paradox::WrittenChecksum longer(fnv);
+    longer.Update(bytes + '\0');
+    EXPECT_NE(longer.value(), whole.value());
   }
 }
 
