@@ -6,6 +6,9 @@
 // BLOB values: new data is appended to the .MB and synced, then the record
 // is written and synced, then the old space is freed; a crash between any
 // two steps leaves the old value or the new one, at worst with leaked space.
+// A value given as a source and larger than a piece (new_blob_value.h) is
+// streamed into new space at the end of the .MB, after every value held in
+// memory, and never held whole.
 // Deletes and appends touch several files (.DB, .PX, .Xnn, .Ynn); they go
 // through a WriteBatch, whose journal lets the next open roll back an
 // interrupted change.

@@ -58,7 +58,7 @@ const StreamCase kStreamCases[] = {
     {"SeveralPieces", "paradoxdriver/fields/memo.db", "", 1, 0, 3 * paradox::kValuePiece + 4091,
      false},
     {"Appended", "paradoxdriver/fields/memo.db", "", 1, -1, 2 * paradox::kValuePiece + 17, false},
-    {"GraphicLeaderAfterItsHeader", "paradoxdriver/fields/graphic240.db", "", 0, 0,
+    {"GraphicLeaderAfterItsHeader", "paradoxdriver/fields/graphic240.db", "", 1, 0,
      2 * paradox::kValuePiece + 100, true},
     {"Protected", "paradoxdriver/encrypt/encryptedmemo.db", "123", 0, 0,
      2 * paradox::kValuePiece + 300, false},

@@ -63,3 +63,25 @@ TEST(PdxtoolLargeValue, SetBlobAppendAndBlobStreamTheWholeFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file of /proc says it holds 0 bytes: its size is not taken on trust,
+// so the value is the whole file, not an empty one.
+TEST(PdxtoolLargeValue, AFileShorterThanItHoldsIsStoredWhole) {
+  testing_support::TempDir dir;
+  const std::string db = dir.File("NOTES.DB");
+  ASSERT_EQ(RunPdxtool({"create", db, "Id:I;Note:M20"}).exit_code, 0);
+  ASSERT_EQ(RunPdxtool({"append", db, "Id=1"}).exit_code, 0);
+  for (const auto& args : {std::vector<std::string>{"set-blob", db, "1", "Note", "/proc/self/status"},
+                           std::vector<std::string>{"append", db, "Note=@/proc/self/status"}}) {
+    ToolRun r = RunPdxtool(args);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+  }
+  for (const char* recno : {"1", "2"}) {
+    const std::string value = RunPdxtool({"blob", db, recno, "Note"}).out;
+    EXPECT_EQ(value.rfind("Name:", 0), 0u) << value;
+  }
+}
+
+}  // namespace

@@ -26,6 +26,12 @@ ValueFile::ValueFile(int fd, uint64_t size, std::string path)
 ValueFile::~ValueFile() { ::close(fd_); }
 
 paradox::Status ValueFile::ReadAt(uint64_t offset, size_t n, char* out) const {
+  if (held_) {
+    if (offset > held_->size() || n > held_->size() - offset)
+      return paradox::Status::InvalidArgument("read past the end of " + path_);
+    held_->copy(out, n, static_cast<size_t>(offset));
+    return paradox::Status::OK();
+  }
   while (n > 0) {
     const ssize_t got = ::pread(fd_, out, n, static_cast<off_t>(offset));
     if (got < 0) {
@@ -60,6 +66,28 @@ std::unique_ptr<ValueFile> OpenValueFileOrThrow(const std::string& path) {
   if (S_ISDIR(st.st_mode)) throw ToolError("cannot read " + path + ": it is a folder, not a file");
   if (!S_ISREG(st.st_mode)) throw ToolError("cannot read " + path + ": it is not a regular file");
   file->size_ = static_cast<uint64_t>(st.st_size);
+  // Files of /proc and /sys say 0 bytes and hold more: a byte past the size
+  // means the size cannot be trusted, and the file (small, such files are)
+  // is read whole. A read that fails here fails the command.
+  char past;
+  ssize_t n;
+  while ((n = ::pread(fd, &past, 1, st.st_size)) < 0 && errno == EINTR) {
+  }
+  if (n < 0) Fail(path, "cannot read", errno);
+  if (n > 0) {
+    std::string bytes;
+    char buf[65536];
+    for (off_t at = 0;;) {
+      const ssize_t got = ::pread(fd, buf, sizeof buf, at);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) Fail(path, "cannot read", errno);
+      if (got == 0) break;
+      bytes.append(buf, static_cast<size_t>(got));
+      at += got;
+    }
+    file->size_ = bytes.size();
+    file->held_ = std::move(bytes);
+  }
   return file;
 }
 

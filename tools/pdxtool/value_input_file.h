@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "paradox/value_source.h"
@@ -12,7 +13,8 @@ namespace pdxtool {
 // A regular file opened as the source of a value, read a range at a time
 // (the engine streams it into the table). Its size is taken when it is
 // opened; a file that shrinks while it is read fails the read, and the
-// change is undone.
+// change is undone. A file that says it is shorter than it is (those of
+// /proc) is read whole when it is opened.
 class ValueFile : public paradox::ValueSource {
  public:
   ValueFile(int fd, uint64_t size, std::string path);
@@ -31,6 +33,7 @@ class ValueFile : public paradox::ValueSource {
   int fd_;
   uint64_t size_;
   std::string path_;
+  std::optional<std::string> held_;  // a file whose size cannot be trusted, read whole
 };
 
 // Opens the regular file at `path`. Anything else (a folder, a FIFO, a
