@@ -124,7 +124,7 @@ Status WriteBatch::StreamAndBuildAfterRecord(std::string* out) {
       }
     }
     // The checksum runs over the ranges in file order; a streamed piece is
-    // written when the walk reaches it and read back as stored at once.
+    // written when the walk reaches it and summed at once.
     WrittenChecksum sum;
     size_t next = 0;  // the first stream not yet passed
     uint64_t streamed = 0;
@@ -141,14 +141,16 @@ Status WriteBatch::StreamAndBuildAfterRecord(std::string* out) {
           piece.resize(n);
           s = op->fill(rel, n, piece.data());
           if (s.ok()) s = op->file->WriteAt(at, piece);
+          // A protected file's piece is summed as stored: read back.
+          if (s.ok() && !op->file->StoresAsWritten()) s = stored->ReadAt(at, n, piece.data());
           streamed += n;
         } else {
           uint64_t stop = end;
           if (next < streams.size()) stop = std::min(stop, streams[next]->offset);
           n = static_cast<size_t>(std::min<uint64_t>(kJournalPiece, stop - at));
           piece.resize(n);
+          s = stored->ReadAt(at, n, piece.data());
         }
-        if (s.ok()) s = stored->ReadAt(at, n, piece.data());
         if (!s.ok()) return s;
         sum.Update(piece);
         at += n;
