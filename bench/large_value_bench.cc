@@ -100,12 +100,32 @@ bool FreshTable(const std::string& db) {
   return paradox::Table::Open(db, o, &t).ok() && t->AppendRecord({}).ok();
 }
 
-void Report(benchmark::State& state, const std::vector<double>& ratio_cpu,
-            const std::vector<double>& ratio_wall, double peak, double yardstick_peak) {
+// Each iteration's pair of runs, the tool's and the yardstick's.
+struct Pairs {
+  std::vector<double> cpu, wall, yard_cpu, yard_wall;
+  double peak = 0, yard_peak = 0;
+  void Add(const ChildRun& tool, const ChildRun& yardstick) {
+    cpu.push_back(tool.cpu);
+    wall.push_back(tool.wall);
+    yard_cpu.push_back(yardstick.cpu);
+    yard_wall.push_back(yardstick.wall);
+    peak = std::max(peak, tool.peak_mib);
+    yard_peak = std::max(yard_peak, yardstick.peak_mib);
+  }
+};
+
+void Report(benchmark::State& state, const Pairs& p) {
+  std::vector<double> ratio_cpu, ratio_wall;
+  for (size_t i = 0; i < p.cpu.size(); ++i) {
+    ratio_cpu.push_back(p.cpu[i] / std::max(p.yard_cpu[i], 1e-3));
+    ratio_wall.push_back(p.wall[i] / p.yard_wall[i]);
+  }
   state.counters["ratio_cpu"] = Median(ratio_cpu);
   state.counters["ratio_wall"] = Median(ratio_wall);
-  state.counters["peak_MiB"] = peak;
-  state.counters["yardstick_peak_MiB"] = yardstick_peak;
+  state.counters["cpu_ms"] = Median(p.cpu) * 1000;
+  state.counters["yardstick_cpu_ms"] = Median(p.yard_cpu) * 1000;
+  state.counters["peak_MiB"] = p.peak;
+  state.counters["yardstick_peak_MiB"] = p.yard_peak;
 }
 
 // set-blob of the value file into a fresh table, turn about with `cp` of
@@ -115,8 +135,7 @@ void BM_SetBlobAgainstCp(benchmark::State& state) {
   if (value.empty()) return state.SkipWithError("cannot write the value file");
   const std::string db = (WorkDir() / "SETBLOB.DB").string();
   const std::string copy = (WorkDir() / "copy.bin").string();
-  std::vector<double> ratio_cpu, ratio_wall;
-  double peak = 0, cp_peak = 0;
+  Pairs pairs;
   for (auto _ : state) {
     state.PauseTiming();
     const bool fresh = FreshTable(db);
@@ -126,15 +145,12 @@ void BM_SetBlobAgainstCp(benchmark::State& state) {
     const ChildRun cp = Run({"/bin/cp", value, copy});
     const ChildRun set = Run({PDXTOOL_PATH, "set-blob", db, "1", "Note", value});
     if (cp.cpu < 0 || set.cpu < 0) return state.SkipWithError("a run failed");
-    ratio_cpu.push_back(set.cpu / std::max(cp.cpu, 1e-3));
-    ratio_wall.push_back(set.wall / cp.wall);
-    peak = std::max(peak, set.peak_mib);
-    cp_peak = std::max(cp_peak, cp.peak_mib);
+    pairs.Add(set, cp);
   }
   fs::remove(copy);
-  Report(state, ratio_cpu, ratio_wall, peak, cp_peak);
+  Report(state, pairs);
 }
-BENCHMARK(BM_SetBlobAgainstCp)->Arg(64)->Arg(250)->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetBlobAgainstCp)->Arg(64)->Arg(250)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 // blob of a 250 MB value into a file, turn about with `cat` of the value
 // file into a file.
@@ -145,20 +161,16 @@ void BM_BlobToFileAgainstCat(benchmark::State& state) {
   if (!FreshTable(db) || Run({PDXTOOL_PATH, "set-blob", db, "1", "Note", value}).cpu < 0)
     return state.SkipWithError("cannot make the table");
   const std::string out = (WorkDir() / "out.bin").string();
-  std::vector<double> ratio_cpu, ratio_wall;
-  double peak = 0, cat_peak = 0;
+  Pairs pairs;
   for (auto _ : state) {
     const ChildRun cat = Run({"/bin/cat", value}, out);
     const ChildRun blob = Run({PDXTOOL_PATH, "blob", db, "1", "Note"}, out);
     if (cat.cpu < 0 || blob.cpu < 0) return state.SkipWithError("a run failed");
-    ratio_cpu.push_back(blob.cpu / std::max(cat.cpu, 1e-3));
-    ratio_wall.push_back(blob.wall / cat.wall);
-    peak = std::max(peak, blob.peak_mib);
-    cat_peak = std::max(cat_peak, cat.peak_mib);
+    pairs.Add(blob, cat);
   }
   fs::remove(out);
-  Report(state, ratio_cpu, ratio_wall, peak, cat_peak);
+  Report(state, pairs);
 }
-BENCHMARK(BM_BlobToFileAgainstCat)->Arg(250)->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlobToFileAgainstCat)->Arg(250)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 }  // namespace
