@@ -63,7 +63,7 @@ class WriteBatch {
     uint64_t offset;  // or the new size
     std::string data;
     uint64_t streamed = 0;  // length of streamed bytes (then `data` is empty)
-    Fill fill;
+    Fill fill{};
     uint64_t end() const { return offset + (fill ? streamed : data.size()); }
   };
   // What the batch may change in one file, in journal order.
