@@ -91,9 +91,9 @@ std::string ValueFile(int64_t mb) {
 // A fresh table of one record with an empty memo, at `db`.
 bool FreshTable(const std::string& db) {
   for (const char* ext : {"DB", "MB"}) fs::remove(db.substr(0, db.size() - 2) + ext);
-  paradox::TableSpec spec;
-  spec.fields = {{"Id", paradox::FieldType::kLong, 0}, {"Note", paradox::FieldType::kMemo, 20}};
-  if (!paradox::CreateTable(db, spec).ok()) return false;
+  paradox::TableSpec layout;
+  layout.fields = {{"Id", paradox::FieldType::kLong, 0}, {"Note", paradox::FieldType::kMemo, 20}};
+  if (!paradox::CreateTable(db, layout).ok()) return false;
   std::unique_ptr<paradox::Table> t;
   paradox::OpenOptions o;
   o.writable = true;

@@ -1,7 +1,7 @@
 // BLOB values streamed from a source into a table and read back in pieces:
 // values larger than a piece go into new .MB space a piece at a time, and
-// read back byte for byte, plain and protected; a source that fails part
-// way, or a value past the format's limit, changes nothing.
+// read back byte for byte, plain and protected; a source that fails midway,
+// or a value past the format's limit, changes nothing.
 #include <gtest/gtest.h>
 
 #include <memory>
