@@ -269,21 +269,25 @@ Status FillRun(const std::string& head, const ValueSource& value, uint32_t lengt
 
 }  // namespace
 
-Status BlobStore::Commit() {
-  WriteBatch batch(fs_, db_path_);
-  for (const auto& [off, bytes] : changed_) batch.Write(file_, mb_path_, off, bytes);
-  batch.Write(file_, mb_path_, 0, header_);
+void BlobStore::QueueInto(WriteBatch* batch) {
+  for (const auto& [off, bytes] : changed_) batch->Write(file_, mb_path_, off, bytes);
+  batch->Write(file_, mb_path_, 0, header_);
   for (const StreamedRun& run : streamed_) {
     std::string head = RunHead(kMbSingleBlob, run.blocks, run.length, run.mod);
-    batch.WriteStreamed(file_, mb_path_, run.offset, run.blocks * kMbBlockSize,
-                        [head, run](uint64_t at, size_t n, char* out) {
-                          return FillRun(head, *run.value, run.length, at, n, out);
-                        });
+    batch->WriteStreamed(file_, mb_path_, run.offset, run.blocks * kMbBlockSize,
+                         [head, run](uint64_t at, size_t n, char* out) {
+                           return FillRun(head, *run.value, run.length, at, n, out);
+                         });
   }
-  Status s = batch.Commit();
-  needs_reopen_ = batch.needs_reopen();
   changed_.clear();
   streamed_.clear();
+}
+
+Status BlobStore::Commit() {
+  WriteBatch batch(fs_, db_path_);
+  QueueInto(&batch);
+  Status s = batch.Commit();
+  needs_reopen_ = batch.needs_reopen();
   return s;
 }
 

@@ -19,6 +19,8 @@
 
 namespace paradox {
 
+class WriteBatch;
+
 class BlobStore {
  public:
   // `file` is the .MB at `mb_path` opened for writing, `size` its length.
@@ -47,6 +49,9 @@ class BlobStore {
   // free list) durable, all or nothing: the journal also holds the old
   // length, so an interrupted commit leaves no partial blocks at the end.
   Status Commit();
+  // The same changes queued into `batch` instead, to go with the record
+  // that points at the new data (and away from the freed space).
+  void QueueInto(WriteBatch* batch);
   // True after a failed Commit whose rollback failed too (see WriteBatch).
   bool needs_reopen() const { return needs_reopen_; }
 

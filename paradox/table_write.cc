@@ -3,9 +3,9 @@
 // Refusals live in write_refusal.*, index upkeep in index_upkeep.*, BLOB
 // placement in blob_placement.cc.
 //
-// BLOB values: new data is appended to the .MB and synced, then the record
-// is written and synced, then the old space is freed; a crash between any
-// two steps leaves the old value or the new one, at worst with leaked space.
+// BLOB values: the new data, the record and the freeing of the old values'
+// space go through one WriteBatch, so a crash leaves the old value or the
+// new one and no space taken or freed for nothing.
 // A value given as a source and larger than a piece (new_blob_value.h) is
 // streamed into new space at the end of the .MB, after every value held in
 // memory, and never held whole.
@@ -132,7 +132,7 @@ Status TableImpl::UpdateRecord(uint64_t index, const std::vector<FieldUpdate>& u
   }
   if (blobs.empty() && updated == record) return Status::OK();
 
-  // 1. New BLOB data and the MB header counter, synced.
+  // Which values need the .MB: new data placed there, old values freed.
   std::vector<BlobDescriptor> old_values;
   bool mb_grew = false;
   for (const NewBlobValue& v : blobs) {
@@ -172,16 +172,6 @@ Status TableImpl::UpdateRecord(uint64_t index, const std::vector<FieldUpdate>& u
     s = PlaceBlobValues(blobs, streamed, &store, &updated, nullptr);
     if (!s.ok()) return s;
   }
-  if (mb_grew) {
-    s = store->Commit();
-    if (!s.ok()) {
-      if (store->needs_reopen()) RefuseWrites(s);
-      OpenBlobFile();
-      return s;
-    }
-  }
-
-  // 2. The record, synced.
   size_t entry;
   uint32_t slot;
   BlockEntry located;
@@ -189,30 +179,36 @@ Status TableImpl::UpdateRecord(uint64_t index, const std::vector<FieldUpdate>& u
   if (s.ok()) s = directory_.Entry(entry, &located);
   if (!s.ok()) return Annotate(s, BaseName(path_) + ": ");
   const uint64_t at = header_.block_offset(located.block) + 6 + uint64_t{slot} * header_.record_size;
-  s = db_file_->WriteAt(at, updated);
-  if (s.ok()) s = db_file_->Sync();
-  if (!s.ok()) {
-    // The record may be half-written: the old one goes back, or nothing
-    // more is written.
-    Status undo = db_file_->WriteAt(at, record);
-    if (undo.ok()) undo = db_file_->Sync();
-    if (!undo.ok()) RefuseWrites(s);
-    if (mb_grew) OpenBlobFile();
-    return s;
-  }
 
-  // 3. The old values' space. The change stands whatever happens here: at
-  // worst that space stays unfreed.
-  if (store) {
-    Status freed;
-    for (const BlobDescriptor& d : old_values) {
-      freed = store->Free(d);
-      if (!freed.ok()) break;
+  if (!store) {
+    // Only the record changes: written and synced, or the old one put back.
+    s = db_file_->WriteAt(at, updated);
+    if (s.ok()) s = db_file_->Sync();
+    if (!s.ok()) {
+      Status undo = db_file_->WriteAt(at, record);
+      if (undo.ok()) undo = db_file_->Sync();
+      if (!undo.ok()) RefuseWrites(s);
+      return s;
     }
-    if (freed.ok() && frees) freed = store->Commit();
-    if (!freed.ok() && store->needs_reopen()) RefuseWrites(freed);
+  } else {
+    // The new data, the record pointing at it and the old values' space
+    // freed, as one journaled step: a crash leaves the old value or the new
+    // one, and no space taken or freed for nothing. An old value whose
+    // block cannot be read stays allocated (unfreed space, nothing lost).
+    for (const BlobDescriptor& d : old_values)
+      if (!store->Free(d).ok()) break;
+    WriteBatch batch(fs_, path_);
+    batch.Write(db_file_.get(), path_, at, updated);
+    store->QueueInto(&batch);
+    s = batch.Commit();
+    if (!s.ok()) {
+      if (batch.needs_reopen()) RefuseWrites(s);
+      // Without a fresh view of the files no later change can be placed safely.
+      if (!Reload().ok()) RefuseWrites(s);
+      return s;
+    }
+    OpenBlobFile();
   }
-  if (mb_grew || frees) OpenBlobFile();
   if (mb_users) {
     mb_users->CountRecord(fields_, record, -1);
     mb_users->CountRecord(fields_, updated, +1);
@@ -468,15 +464,10 @@ Status TableImpl::AppendRecords(const std::vector<std::vector<FieldUpdate>>& rec
       if (!s.ok()) return s;
     }
   }
-  if (mb_grew) {
-    s = store->Commit();
-    if (!s.ok() && store->needs_reopen()) RefuseWrites(s);
-    OpenBlobFile();
-    if (!s.ok()) return s;
-  }
-
-  // The records go to the tail block, then to new blocks at the tail.
+  // The records go to the tail block, then to new blocks at the tail, in
+  // the same journaled step as their new BLOB data.
   WriteBatch batch(fs_, path_);
+  if (mb_grew) store->QueueInto(&batch);
   std::vector<BlockEntry> chain = *walked;
   const uint32_t cap = (header_.block_size() - 6) / rs;
   uint64_t new_size = db_size_;
@@ -561,6 +552,7 @@ Status TableImpl::AppendRecords(const std::vector<std::vector<FieldUpdate>>& rec
   }
 
   s = CommitAndAdopt(&batch, std::move(nh), std::move(raw), new_size, std::move(chain));
+  if (mb_grew) OpenBlobFile();
   if (s.ok() && mb_users) {
     for (const std::string& rec : recs) mb_users->CountRecord(fields_, rec, +1);
     mb_users_ = std::move(mb_users);

@@ -120,12 +120,17 @@ TEST_P(PowerCut, LeavesOldOrNewValuesAndAValidTable) {
     ASSERT_TRUE(paradox::Table::Open(src, o, &t).ok());
     ASSERT_TRUE(sc.prepare(*t).ok());
   }
-  // The values after an uninterrupted change.
+  // The values after an uninterrupted change, and the .MB values no record
+  // points at before and after it (a plain table's): a cut change may take
+  // or free no space for nothing.
+  const bool plain = std::string(sc.password).empty();
   TableValues before, after;
+  std::vector<uint32_t> unreferenced_before, unreferenced_after;
   {
     testing_support::TempDir dir;
     std::string path = testing_support::CopyTable(src, dir.path());
     before = ReadAllValues(path, sc.password);
+    if (plain) unreferenced_before = testing_support::UnreferencedMbValues(path);
     std::unique_ptr<paradox::Table> t;
     paradox::OpenOptions o;
     o.writable = true;
@@ -135,6 +140,7 @@ TEST_P(PowerCut, LeavesOldOrNewValuesAndAValidTable) {
     t.reset();
     after = ReadAllValues(path, sc.password);
     ASSERT_NE(before, after);
+    if (plain) unreferenced_after = testing_support::UnreferencedMbValues(path);
   }
   bool completed = false;
   for (int budget = 0; budget < 500 && !completed; ++budget) {
@@ -169,6 +175,9 @@ TEST_P(PowerCut, LeavesOldOrNewValuesAndAValidTable) {
     TableValues now = ReadAllValues(path, sc.password);
     if (reported_ok) EXPECT_EQ(now, after);
     else EXPECT_TRUE(now == before || now == after);
+    if (plain)
+      EXPECT_EQ(testing_support::UnreferencedMbValues(path),
+                now == after ? unreferenced_after : unreferenced_before);
   }
   EXPECT_TRUE(completed);
 }

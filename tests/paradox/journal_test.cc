@@ -298,7 +298,8 @@ class CutAtJournalRemoval : public testing_support::FaultInjectionFileSystem {
   }
 };
 
-// Stores a new value in the .MB: one batch of .MB writes.
+// Stores a new value in the .MB: one batch of .MB and .DB writes (the new
+// value, the record pointing at it).
 paradox::Status MemoChange(paradox::Table& t) { return t.UpdateRecord(1, {{1, std::string(1000, 'a')}}); }
 
 void LeaveJournal(const Fixture& f, Cut cut) {
@@ -327,11 +328,16 @@ void AppendRecords(const Fixture& f, int n) {
   ASSERT_EQ(rename((f.journal + ".aside").c_str(), f.journal.c_str()), 0);
 }
 
+// The table's files before the change.
+struct Originals {
+  std::string db, mb;
+};
+
 struct StaleCase {
   const char* name;
   Cut cut;
-  // What happened to the files since; `original` is the .MB before the change.
-  std::function<void(const Fixture&, const std::string& original)> since;
+  // What happened to the files since.
+  std::function<void(const Fixture&, const Originals& original)> since;
   bool rolled_back;
 };
 
@@ -339,32 +345,36 @@ std::ostream& operator<<(std::ostream& os, const StaleCase& c) { return os << c.
 
 const StaleCase kStaleCases[] = {
     {"CompleteThenRecordsAppended", Cut::kBeforeRemoval,
-     [](const Fixture& f, const std::string&) { AppendRecords(f, 100); }, false},
+     [](const Fixture& f, const Originals&) { AppendRecords(f, 100); }, false},
     {"CutThenRecordsAppended", Cut::kDuringWrites,
-     [](const Fixture& f, const std::string&) { AppendRecords(f, 100); }, false},
+     [](const Fixture& f, const Originals&) { AppendRecords(f, 100); }, false},
     {"CompleteThenMbGrown", Cut::kBeforeRemoval,
-     [](const Fixture& f, const std::string&) { WriteFileBytes(f.mb, ReadFileBytes(f.mb) + std::string(4096, '\0')); },
+     [](const Fixture& f, const Originals&) { WriteFileBytes(f.mb, ReadFileBytes(f.mb) + std::string(4096, '\0')); },
      false},
     {"CompleteThenMbShrunk", Cut::kBeforeRemoval,
-     [](const Fixture& f, const std::string&) {
+     [](const Fixture& f, const Originals&) {
        const std::string mb = ReadFileBytes(f.mb);
        WriteFileBytes(f.mb, mb.substr(0, mb.size() - 4096));
      },
      false},
     {"CompleteThenWrittenByteChanged", Cut::kBeforeRemoval,
-     [](const Fixture& f, const std::string& original) {
+     [](const Fixture& f, const Originals& original) {
        std::string mb = ReadFileBytes(f.mb);
        size_t i = 0;
-       while (i < mb.size() && i < original.size() && mb[i] == original[i]) ++i;
+       while (i < mb.size() && i < original.mb.size() && mb[i] == original.mb[i]) ++i;
        ASSERT_LT(i, mb.size());
        mb[i] ^= 0x5A;
        WriteFileBytes(f.mb, mb);
      },
      false},
     {"CompleteThenRestored", Cut::kBeforeRemoval,
-     [](const Fixture& f, const std::string& original) { WriteFileBytes(f.mb, original); }, true},
-    {"CompleteAsLeft", Cut::kBeforeRemoval, [](const Fixture&, const std::string&) {}, true},
-    {"CutAsLeft", Cut::kDuringWrites, [](const Fixture&, const std::string&) {}, true},
+     [](const Fixture& f, const Originals& original) {
+       WriteFileBytes(f.path, original.db);
+       WriteFileBytes(f.mb, original.mb);
+     },
+     true},
+    {"CompleteAsLeft", Cut::kBeforeRemoval, [](const Fixture&, const Originals&) {}, true},
+    {"CutAsLeft", Cut::kDuringWrites, [](const Fixture&, const Originals&) {}, true},
 };
 
 class StaleJournal : public testing::TestWithParam<StaleCase> {};
@@ -376,7 +386,7 @@ TEST_P(StaleJournal, IsRolledBackOnlyOverWhatItsChangeLeft) {
   const StaleCase& c = GetParam();
   Fixture f;
   if (!f.Make()) GTEST_SKIP() << "sample not found";
-  const std::string original = ReadFileBytes(f.mb);
+  const Originals original{ReadFileBytes(f.path), ReadFileBytes(f.mb)};
   LeaveJournal(f, c.cut);
   c.since(f, original);
   const std::string journal = ReadFileBytes(f.journal);
@@ -418,9 +428,12 @@ TEST(StaleJournal, CheckTellsAnUndoneChangeFromOneToUndo) {
     SCOPED_TRACE(restored ? "files restored" : "files as the change left them");
     Fixture f;
     if (!f.Make()) GTEST_SKIP() << "sample not found";
-    const std::string original = ReadFileBytes(f.mb);
+    const Originals original{ReadFileBytes(f.path), ReadFileBytes(f.mb)};
     LeaveJournal(f, Cut::kBeforeRemoval);
-    if (restored) WriteFileBytes(f.mb, original);
+    if (restored) {
+      WriteFileBytes(f.path, original.db);
+      WriteFileBytes(f.mb, original.mb);
+    }
     EXPECT_EQ(CheckProblems(f.path),
               std::vector<std::string>{restored
                   ? "memo.db-journal: a change that was already undone left this journal; opening the table removes it"
