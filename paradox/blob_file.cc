@@ -48,6 +48,28 @@ BlobFile::BlobFile(std::unique_ptr<File> file, uint64_t size, std::string name)
 BlobFile::~BlobFile() = default;
 
 Status BlobFile::Read(const BlobDescriptor& d, std::string* out) const {
+  uint64_t at = 0;
+  Status s = Locate(d, &at);
+  if (!s.ok()) return s;
+  out->resize(d.length);
+  return file_->ReadAt(at, d.length, out->data());
+}
+
+Status BlobFile::ReadTo(const BlobDescriptor& d, const ValueSink& sink) const {
+  uint64_t at = 0;
+  Status s = Locate(d, &at);
+  if (!s.ok()) return s;
+  std::string piece;
+  for (uint64_t done = 0; done < d.length; done += piece.size()) {
+    piece.resize(static_cast<size_t>(std::min<uint64_t>(kValuePiece, d.length - done)));
+    s = file_->ReadAt(at + done, piece.size(), piece.data());
+    if (s.ok()) s = sink(piece);
+    if (!s.ok()) return s;
+  }
+  return Status::OK();
+}
+
+Status BlobFile::Locate(const BlobDescriptor& d, uint64_t* data_offset) const {
   const uint64_t off = d.block_offset();
   // Built only for a message: a scan reads a million values.
   auto where = [&] { return name_ + ": BLOB at offset " + std::to_string(off); };
@@ -76,8 +98,8 @@ Status BlobFile::Read(const BlobDescriptor& d, std::string* out) const {
         off + kMbSingleBlobData + length > size_) {
       return Status::Corruption(where() + " runs past the end of its block or of the file");
     }
-    out->resize(length);
-    return file_->ReadAt(off + kMbSingleBlobData, length, out->data());
+    *data_offset = off + kMbSingleBlobData;
+    return Status::OK();
   }
 
   if (GetU8(head) != kMbSubAllocated) {
@@ -101,8 +123,8 @@ Status BlobFile::Read(const BlobDescriptor& d, std::string* out) const {
   if (start + length > kMbBlockSize) {
     return Status::Corruption(slot_where() + " runs past the end of its block");
   }
-  out->resize(length);
-  return file_->ReadAt(off + start, length, out->data());
+  *data_offset = off + start;
+  return Status::OK();
 }
 
 }  // namespace paradox

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "paradox/status.h"
+#include "paradox/value_source.h"
 
 namespace paradox {
 
@@ -47,8 +48,15 @@ class BlobFile {
   // Reads the value a non-inline descriptor points to. Checks block type,
   // bounds, length and modification number; any mismatch is Corruption.
   Status Read(const BlobDescriptor& d, std::string* out) const;
+  // The same value handed to `sink` in pieces of at most kValuePiece bytes,
+  // once every check has passed.
+  Status ReadTo(const BlobDescriptor& d, const ValueSink& sink) const;
 
  private:
+  // Where the value a descriptor points to starts in the file, after the
+  // checks Read describes; its length is d.length.
+  Status Locate(const BlobDescriptor& d, uint64_t* data_offset) const;
+
   std::unique_ptr<File> file_;
   uint64_t size_;
   std::string name_;

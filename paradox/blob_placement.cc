@@ -1,6 +1,7 @@
 // Where the new BLOB values of a record go: into the field's leader when
 // they fit, else appended to the .MB through a BlobStore opened on demand.
 #include "paradox/blob_store.h"
+#include "paradox/new_blob_value.h"
 #include "paradox/status_util.h"
 #include "paradox/table_impl.h"
 
@@ -14,26 +15,28 @@ Status TableImpl::OpenBlobStore(std::unique_ptr<BlobStore>* store) {
   return Status::OK();
 }
 
-Status TableImpl::PlaceBlobValues(const std::vector<std::pair<int, const std::string*>>& blobs,
+Status TableImpl::PlaceBlobValues(const std::vector<NewBlobValue>& blobs, bool streamed,
                                   std::unique_ptr<BlobStore>* store, std::string* record,
                                   bool* appended) {
-  for (const auto& [field, bytes] : blobs) {
-    const Field& f = fields_[field];
+  for (const NewBlobValue& v : blobs) {
+    if ((v.streamed() != nullptr) != streamed) continue;
+    const Field& f = fields_[v.field()];
     BlobDescriptor d;
-    if (!bytes->empty()) {
-      if (FitsInLeader(f, *bytes)) {
-        d.length = static_cast<uint32_t>(bytes->size());
+    if (v.size() > 0) {
+      if (FitsInLeader(f, v.size())) {
+        d.length = static_cast<uint32_t>(v.size());
       } else {
         if (!*store) {
           Status s = OpenBlobStore(store);
           if (!s.ok()) return s;
         }
-        Status s = (*store)->Append(*bytes, &d);
+        Status s = streamed ? (*store)->AppendStreamed(*v.streamed(), &d)
+                            : (*store)->Append(v.bytes(), &d);
         if (!s.ok()) return s;
         if (appended) *appended = true;
       }
     }
-    record->replace(f.offset, f.width, EncodeBlobField(f, *bytes, d));
+    record->replace(f.offset, f.width, EncodeBlobField(f, v.start(), v.size(), d));
   }
   return Status::OK();
 }

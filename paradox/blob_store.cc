@@ -1,6 +1,7 @@
 #include "paradox/blob_store.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "paradox/coding.h"
 #include "paradox/graphic_header.h"
@@ -161,20 +162,28 @@ bool BlobStore::PlaceInListedRun(const std::string& data, uint16_t mod, BlobDesc
   return false;
 }
 
-Status BlobStore::Append(const std::string& data, BlobDescriptor* d) {
+Status BlobStore::TakeModNumber(uint16_t* mod) {
   const uint32_t counter = GetU16LE(header_.data() + kMbCounter);
   if (counter >= 0xFFFF) return Status::NotSupported("BLOB modification counter is exhausted");
+  *mod = static_cast<uint16_t>(counter + 1);
+  PutU16LE(header_.data() + kMbCounter, *mod);
+  return Status::OK();
+}
+
+Status BlobStore::Append(const std::string& data, BlobDescriptor* d) {
   if (data.size() > 0xFFFFFFFFull) return Status::NotSupported("BLOB value is too large");
-  const uint16_t mod = static_cast<uint16_t>(counter + 1);
+  uint16_t mod = 0;
+  Status s = TakeModNumber(&mod);
+  if (!s.ok()) return s;
   const uint32_t len = static_cast<uint32_t>(data.size());
   d->length = len;
   d->mod = mod;
-  PutU16LE(header_.data() + kMbCounter, mod);
-  Status s;
   const bool small = len <= kMbSmallLimit;
   if (small ? PlaceInListedBlock(data, mod, d, &s) : PlaceInListedRun(data, mod, d, &s)) return s;
 
-  // At the end of the file.
+  // At the end of the file, which streamed values keep for themselves.
+  if (!streamed_.empty())
+    return Status::InvalidArgument("values in memory must be placed before streamed ones");
   const uint64_t off = size_;
   std::string block;
   uint8_t index;
@@ -209,13 +218,76 @@ Status BlobStore::Append(const std::string& data, BlobDescriptor* d) {
   return Status::OK();
 }
 
+Status BlobStore::AppendStreamed(const ValueSource& value, BlobDescriptor* d) {
+  const uint64_t len = value.size();
+  const uint64_t blocks = RunBlocks(len);
+  if (blocks > 0xFFFF) {
+    return Status::NotSupported("BLOB value of " + std::to_string(len) +
+                                " bytes is too large: a value holds at most " +
+                                std::to_string(0xFFFF * uint64_t{kMbBlockSize} - kMbSingleBlobData) +
+                                " bytes");
+  }
+  const uint64_t off = size_;
+  if (off + blocks * kMbBlockSize > 0xFFFFFFFFull)
+    return Status::NotSupported("BLOB file would grow past 4 GiB");
+  uint16_t mod = 0;
+  Status s = TakeModNumber(&mod);
+  if (!s.ok()) return s;
+  streamed_.push_back({off, blocks, static_cast<uint32_t>(len), mod, &value});
+  size_ = off + blocks * kMbBlockSize;
+  d->offset_index = static_cast<uint32_t>(off) | 0xFF;
+  d->length = static_cast<uint32_t>(len);
+  d->mod = mod;
+  return Status::OK();
+}
+
+namespace {
+
+// The bytes [at, at + n) of a streamed value's block run: its head, the
+// value, zeros to the end of the run.
+Status FillRun(const std::string& head, const ValueSource& value, uint32_t length, uint64_t at,
+               size_t n, char* out) {
+  const uint64_t value_end = kMbSingleBlobData + uint64_t{length};
+  for (size_t i = 0; i < n;) {
+    const uint64_t p = at + i;
+    size_t k;
+    if (p < kMbSingleBlobData) {
+      k = static_cast<size_t>(std::min<uint64_t>(kMbSingleBlobData - p, n - i));
+      std::memcpy(out + i, head.data() + p, k);
+    } else if (p < value_end) {
+      k = static_cast<size_t>(std::min<uint64_t>(value_end - p, n - i));
+      Status s = value.ReadAt(p - kMbSingleBlobData, k, out + i);
+      if (!s.ok()) return s;
+    } else {
+      k = n - i;
+      std::memset(out + i, 0, k);
+    }
+    i += k;
+  }
+  return Status::OK();
+}
+
+}  // namespace
+
+void BlobStore::QueueInto(WriteBatch* batch) {
+  for (const auto& [off, bytes] : changed_) batch->Write(file_, mb_path_, off, bytes);
+  batch->Write(file_, mb_path_, 0, header_);
+  for (const StreamedRun& run : streamed_) {
+    std::string head = RunHead(kMbSingleBlob, run.blocks, run.length, run.mod);
+    batch->WriteStreamed(file_, mb_path_, run.offset, run.blocks * kMbBlockSize,
+                         [head, run](uint64_t at, size_t n, char* out) {
+                           return FillRun(head, *run.value, run.length, at, n, out);
+                         });
+  }
+  changed_.clear();
+  streamed_.clear();
+}
+
 Status BlobStore::Commit() {
   WriteBatch batch(fs_, db_path_);
-  for (const auto& [off, bytes] : changed_) batch.Write(file_, mb_path_, off, bytes);
-  batch.Write(file_, mb_path_, 0, header_);
+  QueueInto(&batch);
   Status s = batch.Commit();
   needs_reopen_ = batch.needs_reopen();
-  changed_.clear();
   return s;
 }
 
@@ -269,18 +341,20 @@ Status BlobStore::Free(const BlobDescriptor& d) {
   return Status::OK();
 }
 
-bool FitsInLeader(const Field& field, const std::string& data) {
+bool FitsInLeader(const Field& field, uint64_t length) {
   if (field.type == FieldType::kGraphic || field.type == FieldType::kOle) return false;
-  return data.size() <= field.leader_size();
+  return length <= field.leader_size();
 }
 
-std::string EncodeBlobField(const Field& field, const std::string& data, const BlobDescriptor& d) {
+std::string EncodeBlobField(const Field& field, std::string_view start, uint64_t length,
+                            const BlobDescriptor& d) {
   std::string out(field.width, '\0');
-  if (data.empty()) return out;
+  if (length == 0) return out;
   const uint32_t leader = field.leader_size();
-  const size_t from = d.in_leader() ? 0 : LeaderSourceOffset(field.type, data, data.size());
-  size_t n = std::min<size_t>(leader, data.size() - from);
-  std::copy(data.begin() + from, data.begin() + from + n, out.begin());
+  const size_t from = d.in_leader() ? 0 : LeaderSourceOffset(field.type, start, length);
+  const size_t n = static_cast<size_t>(
+      std::min<uint64_t>({leader, length - from, start.size() - std::min(start.size(), from)}));
+  std::copy_n(start.begin() + std::min(start.size(), from), n, out.begin());
   PutU32LE(out.data() + leader, d.offset_index);
   PutU32LE(out.data() + leader + 4, d.length);
   PutU16LE(out.data() + leader + 8, d.mod);

@@ -39,6 +39,9 @@ class File {
   // of `size` bytes, changes [*from, *to) as widened here, in stored().
   // Journals save that range as stored, so they never hold plain bytes.
   virtual File* stored() { return this; }
+  // True when the bytes written are the bytes stored (not a protected
+  // table's file): what was written need not be read back to be summed.
+  virtual bool StoresAsWritten() const { return true; }
   virtual void WidenToStored(uint64_t size, uint64_t* from, uint64_t* to) const {
     (void)size, (void)from, (void)to;
   }

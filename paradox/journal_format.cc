@@ -1,6 +1,9 @@
 #include "paradox/journal_format.h"
 
+#include <algorithm>
+#include <bit>
 #include <cctype>
+#include <cstring>
 
 #include "paradox/coding.h"
 #include "paradox/status_util.h"
@@ -48,6 +51,53 @@ std::string EncodeJournal(const std::vector<JournalImage>& files, uint64_t* chec
   Append(&j, sum.value(), 8);
   j += journal::kTrailer;
   return j;
+}
+
+namespace {
+
+constexpr uint64_t kWordPrime = 0x9E3779B185EBCA87ull;
+
+uint64_t Rotl(uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
+
+uint64_t Word(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  return w;
+}
+
+}  // namespace
+
+void WrittenChecksum::Mix(const char* stripe) {
+  for (int i = 0; i < 4; ++i) lanes_[i] = Rotl((lanes_[i] ^ Word(stripe + 8 * i)) * kWordPrime, 31);
+}
+
+void WrittenChecksum::Update(std::string_view bytes) {
+  if (fnv_) return fnv_sum_.Update(bytes);
+  length_ += bytes.size();
+  if (carried_ > 0) {
+    const size_t take = std::min(kStripe - carried_, bytes.size());
+    std::memcpy(carry_ + carried_, bytes.data(), take);
+    carried_ += take;
+    bytes.remove_prefix(take);
+    if (carried_ < kStripe) return;
+    Mix(carry_);
+    carried_ = 0;
+  }
+  for (; bytes.size() >= kStripe; bytes.remove_prefix(kStripe)) Mix(bytes.data());
+  std::memcpy(carry_, bytes.data(), bytes.size());
+  carried_ = bytes.size();
+}
+
+uint64_t WrittenChecksum::value() const {
+  if (fnv_) return fnv_sum_.value();
+  JournalChecksum tail;
+  tail.Update(std::string_view(carry_, carried_));
+  uint64_t h = length_ ^ tail.value();
+  for (uint64_t lane : lanes_) h = Rotl((h ^ lane) * kWordPrime, 31);
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  return h ^ (h >> 29);
 }
 
 std::string EncodeAfterRecord(uint64_t before, const std::vector<JournalAfter>& files) {

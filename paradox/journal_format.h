@@ -14,7 +14,8 @@ namespace journal {
 
 constexpr char kMagic[] = "LVJ2";
 constexpr char kMagicV1[] = "LVJ1";  // read only: no bounds, no after-record
-constexpr char kAfterMark[] = "AFT1";
+constexpr char kAfterMark[] = "AFT2";
+constexpr char kAfterMarkV1[] = "AFT1";  // read only: written ranges summed with FNV-1a
 constexpr char kTrailer[] = "END!";
 constexpr size_t kMagicSize = 4;
 constexpr size_t kTailSize = 8 + 4;  // checksum, trailer
@@ -39,6 +40,31 @@ class JournalChecksum {
 
  private:
   uint64_t h_ = 1469598103934665603ull;
+};
+
+// The checksum of the bytes a change wrote (an after-record's ranges), which
+// may be hundreds of megabytes: FNV-1a's chain of a multiply per byte
+// costs more than writing them. This one takes 8-byte little-endian words
+// in four independent lanes, each `rotl((lane ^ word) * prime, 31)`, and
+// mixes the tail bytes, the length and the lanes at the end. `fnv` gives
+// FNV-1a 64 instead, for after-records marked AFT1.
+class WrittenChecksum {
+ public:
+  explicit WrittenChecksum(bool fnv = false) : fnv_(fnv) {}
+  void Update(std::string_view bytes);
+  uint64_t value() const;
+
+ private:
+  static constexpr size_t kStripe = 32;
+  void Mix(const char* stripe);
+
+  bool fnv_;
+  JournalChecksum fnv_sum_;
+  uint64_t lanes_[4] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
+                        0x27D4EB2F165667C5ull};
+  char carry_[kStripe];
+  size_t carried_ = 0;
+  uint64_t length_ = 0;
 };
 
 // The original bytes of one file of the table.

@@ -192,7 +192,8 @@ bool JournalReader::ParseAfter(uint64_t from, uint64_t size, uint64_t before_sum
     if (!s->ok()) return false;
   }
   if (a.size() < 8 + journal::kTailSize ||
-      std::memcmp(a.data(), journal::kAfterMark, journal::kMagicSize) != 0 ||
+      (std::memcmp(a.data(), journal::kAfterMark, journal::kMagicSize) != 0 &&
+       std::memcmp(a.data(), journal::kAfterMarkV1, journal::kMagicSize) != 0) ||
       std::memcmp(a.data() + a.size() - 4, journal::kTrailer, 4) != 0)
     return false;
   const size_t body = a.size() - journal::kTailSize;
@@ -202,6 +203,7 @@ bool JournalReader::ParseAfter(uint64_t from, uint64_t size, uint64_t before_sum
   sum.Update(std::string_view(tied, 8));
   sum.Update(std::string_view(a).substr(0, body));
   if (sum.value() != GetU64LE(a.data() + body)) return false;
+  after_fnv_ = std::memcmp(a.data(), journal::kAfterMarkV1, journal::kMagicSize) == 0;
   // Whole and ours from here on: what it says must hold.
   size_t at = 4;
   auto fits = [&](size_t n) { return body - at >= n; };
@@ -296,7 +298,7 @@ Status JournalReader::DiffersFromAfter(const Image& image, const JournalAfter& a
            std::to_string(after.size);
     return Status::OK();
   }
-  JournalChecksum sum;
+  WrittenChecksum sum(after_fnv_);
   std::string piece;
   for (const JournalAfter::Range& r : after.ranges) {
     for (uint64_t done = 0; done < r.length; done += piece.size()) {

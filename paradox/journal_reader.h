@@ -87,6 +87,7 @@ class JournalReader {
   std::vector<Image> images_;
   std::vector<JournalAfter> after_;  // one per image, when has_after_
   bool has_after_ = false;
+  bool after_fnv_ = false;  // an AFT1 after-record: its ranges summed with FNV-1a
   bool undone_ = false;
   uint64_t before_end_ = 0;
 };

@@ -17,6 +17,7 @@
 #include "paradox/field_descriptor.h"
 #include "paradox/status.h"
 #include "paradox/value.h"
+#include "paradox/value_source.h"
 
 namespace paradox {
 
@@ -51,10 +52,14 @@ struct OpenOptions {
 
 // One field of a record being written. For BLOB fields `bytes` is the whole
 // value (empty = no value); for every other field it is the field's raw,
-// already-encoded bytes, exactly `Field::width` long.
+// already-encoded bytes, exactly `Field::width` long. A BLOB value may come
+// from `source` instead (then `bytes` is ignored; the source must live until
+// the call returns): one larger than kValuePiece is written into new .MB
+// space a piece at a time and is never held in memory whole.
 struct FieldUpdate {
   int field = 0;
   std::string bytes;
+  const ValueSource* source = nullptr;
 };
 
 class Table {
@@ -91,6 +96,10 @@ class Table {
   // The exact bytes of a BLOB value (leader or .MB). A missing or damaged
   // .MB fails this call only.
   virtual Status ReadBlob(std::string_view record, int field, std::string* bytes) const = 0;
+  // The same value handed to `sink` in pieces of at most kValuePiece bytes,
+  // after the same checks (none is handed out from a value that fails
+  // them): for values too large to hold. An empty value gives no piece.
+  virtual Status ReadBlobTo(std::string_view record, int field, const ValueSink& sink) const = 0;
 
   // --- Write path (table opened writable) ---
   // For a program that keeps the table open and will likely delete or add

@@ -30,6 +30,7 @@ class ProtectedFile : public File {
   Status Truncate(uint64_t size) override;
   Status Sync() override { return stored_->Sync(); }
   File* stored() override { return stored_.get(); }
+  bool StoresAsWritten() const override { return false; }
   void WidenToStored(uint64_t size, uint64_t* from, uint64_t* to) const override;
 
  private:

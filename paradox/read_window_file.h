@@ -40,6 +40,7 @@ class ReadWindowFile : public File {
   Status Truncate(uint64_t size) override;
   Status Sync() override { return file_->Sync(); }
   File* stored() override;
+  bool StoresAsWritten() const override { return file_->StoresAsWritten(); }
   void WidenToStored(uint64_t size, uint64_t* from, uint64_t* to) const override {
     file_->WidenToStored(size, from, to);
   }

@@ -387,7 +387,8 @@ Status TableImpl::DecodeValue(std::string_view record, int field, ValueView* val
   return DecodeField(fields_[field], raw, value);
 }
 
-Status TableImpl::ReadBlob(std::string_view record, int field, std::string* bytes) const {
+Status TableImpl::BlobValueOf(std::string_view record, int field, BlobDescriptor* d,
+                              std::string_view* inline_bytes) const {
   if (field < 0 || static_cast<size_t>(field) >= fields_.size()) {
     return Status::InvalidArgument("Field number " + std::to_string(field) + " does not exist");
   }
@@ -399,20 +400,42 @@ Status TableImpl::ReadBlob(std::string_view record, int field, std::string* byte
                                    std::to_string(header_.record_size));
   }
   const char* raw = record.data() + f.offset;
-  bytes->clear();
+  *d = BlobDescriptor();
+  *inline_bytes = {};
   if (AllZero(raw, f.width)) return Status::OK();  // NULL
-  const BlobDescriptor d = ParseBlobDescriptor(raw, f.width);
-  if (d.in_leader()) {
-    if (d.length > f.leader_size()) {
-      return Status::Corruption("Field " + f.name + ": value of " + std::to_string(d.length) +
+  *d = ParseBlobDescriptor(raw, f.width);
+  if (d->in_leader()) {
+    if (d->length > f.leader_size()) {
+      return Status::Corruption("Field " + f.name + ": value of " + std::to_string(d->length) +
                                 " bytes has no BLOB file reference and does not fit its " +
                                 std::to_string(f.leader_size()) + "-byte leader");
     }
-    bytes->assign(raw, d.length);
+    *inline_bytes = std::string_view(raw, d->length);
     return Status::OK();
   }
   if (blob_file_ == nullptr) return mb_status_;
+  return Status::OK();
+}
+
+Status TableImpl::ReadBlob(std::string_view record, int field, std::string* bytes) const {
+  bytes->clear();
+  BlobDescriptor d;
+  std::string_view inline_bytes;
+  Status s = BlobValueOf(record, field, &d, &inline_bytes);
+  if (!s.ok() || d.in_leader()) {
+    bytes->assign(inline_bytes);
+    return s;
+  }
   return blob_file_->Read(d, bytes);
+}
+
+Status TableImpl::ReadBlobTo(std::string_view record, int field, const ValueSink& sink) const {
+  BlobDescriptor d;
+  std::string_view inline_bytes;
+  Status s = BlobValueOf(record, field, &d, &inline_bytes);
+  if (!s.ok()) return s;
+  if (d.in_leader()) return inline_bytes.empty() ? Status::OK() : sink(inline_bytes);
+  return blob_file_->ReadTo(d, sink);
 }
 
 }  // namespace paradox

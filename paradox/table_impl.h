@@ -21,6 +21,7 @@
 namespace paradox {
 
 class BlobStore;
+class NewBlobValue;
 class ReadWindowFile;
 class WriteBatch;
 
@@ -47,6 +48,7 @@ class TableImpl : public Table {
   Status DecodeValue(std::string_view record, int field, Value* value) const override;
   Status DecodeValue(std::string_view record, int field, ValueView* value) const override;
   Status ReadBlob(std::string_view record, int field, std::string* bytes) const override;
+  Status ReadBlobTo(std::string_view record, int field, const ValueSink& sink) const override;
 
   Status UpdateRecord(uint64_t index, const std::vector<FieldUpdate>& updates) override;
   Status DeleteRecord(uint64_t index) override;
@@ -82,6 +84,10 @@ class TableImpl : public Table {
   Status Load();
   // The bytes of field `field` inside `record`, which must be a whole record.
   Status FieldBytes(std::string_view record, int field, std::string_view* raw) const;
+  // The descriptor of a BLOB field of a whole record, checked; a value in
+  // the leader alone also gets its bytes in `*inline_bytes`.
+  Status BlobValueOf(std::string_view record, int field, BlobDescriptor* d,
+                     std::string_view* inline_bytes) const;
   // The header and what follows from it alone: code page, fields, info.
   Status LoadHeader();
   // A missing or unreadable .MB leaves the table readable: the reason is
@@ -92,10 +98,12 @@ class TableImpl : public Table {
   // The .MB's store for a change that adds or frees BLOB data, or why there
   // is none.
   Status OpenBlobStore(std::unique_ptr<BlobStore>* store);
-  // Encodes each value of `blobs` into its field of `record`: in the field's
-  // leader when it fits, else appended to the .MB through `*store`, which is
-  // opened on first need; sets `*appended` (when given) if any value was.
-  Status PlaceBlobValues(const std::vector<std::pair<int, const std::string*>>& blobs,
+  // Encodes each value of `blobs` that is (`streamed`) or is not streamed
+  // into its field of `record`: in the field's leader when it fits, else
+  // appended to the .MB through `*store`, which is opened on first need;
+  // sets `*appended` (when given) if any value was. A change places every
+  // value in memory first: streamed ones take the end of the .MB.
+  Status PlaceBlobValues(const std::vector<NewBlobValue>& blobs, bool streamed,
                          std::unique_ptr<BlobStore>* store, std::string* record, bool* appended);
   // After a failed change that could not be undone (its journal is still
   // needed) every later change is refused, with the first error, until the

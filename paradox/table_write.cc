@@ -3,9 +3,12 @@
 // Refusals live in write_refusal.*, index upkeep in index_upkeep.*, BLOB
 // placement in blob_placement.cc.
 //
-// BLOB values: new data is appended to the .MB and synced, then the record
-// is written and synced, then the old space is freed; a crash between any
-// two steps leaves the old value or the new one, at worst with leaked space.
+// BLOB values: the new data, the record and the freeing of the old values'
+// space go through one WriteBatch, so a crash leaves the old value or the
+// new one and no space taken or freed for nothing.
+// A value given as a source and larger than a piece (new_blob_value.h) is
+// streamed into new space at the end of the .MB, after every value held in
+// memory, and never held whole.
 // Deletes and appends touch several files (.DB, .PX, .Xnn, .Ynn); they go
 // through a WriteBatch, whose journal lets the next open roll back an
 // interrupted change.
@@ -28,6 +31,7 @@
 #include "paradox/index_rebuild.h"
 #include "paradox/index_upkeep.h"
 #include "paradox/key_order.h"
+#include "paradox/new_blob_value.h"
 #include "paradox/secondary_index.h"
 #include "paradox/status_util.h"
 #include "paradox/table_impl.h"
@@ -93,18 +97,17 @@ Status TableImpl::UpdateRecord(uint64_t index, const std::vector<FieldUpdate>& u
   s = ReadRecord(index, &record);
   if (!s.ok()) return s;
   std::string updated = record;
-  std::vector<std::pair<int, const std::string*>> blobs;
+  std::vector<NewBlobValue> blobs;
   for (const FieldUpdate& u : updates) {
     if (u.field < 0 || u.field >= static_cast<int>(fields_.size()))
       return Status::InvalidArgument("Field " + std::to_string(u.field) + " does not exist");
     const Field& f = fields_[u.field];
     if (f.is_blob()) {
+      NewBlobValue v;
+      s = NewBlobValue::From(u, &v);
+      if (!s.ok()) return s;
       // A value stored again unchanged is not rewritten.
-      BlobDescriptor d = ParseBlobDescriptor(record.data() + f.offset, f.width);
-      std::string current;
-      if (d.length == u.bytes.size() && ReadBlob(record, u.field, &current).ok() && current == u.bytes)
-        continue;
-      blobs.push_back({u.field, &u.bytes});
+      if (!IsStoredValue(*this, record, v)) blobs.push_back(std::move(v));
       continue;
     }
     if (u.bytes.size() != f.width)
@@ -129,13 +132,13 @@ Status TableImpl::UpdateRecord(uint64_t index, const std::vector<FieldUpdate>& u
   }
   if (blobs.empty() && updated == record) return Status::OK();
 
-  // 1. New BLOB data and the MB header counter, synced.
+  // Which values need the .MB: new data placed there, old values freed.
   std::vector<BlobDescriptor> old_values;
   bool mb_grew = false;
-  for (const auto& [field, bytes] : blobs) {
-    const Field& f = fields_[field];
+  for (const NewBlobValue& v : blobs) {
+    const Field& f = fields_[v.field()];
     old_values.push_back(ParseBlobDescriptor(record.data() + f.offset, f.width));
-    if (!bytes->empty() && !FitsInLeader(f, *bytes)) mb_grew = true;
+    if (v.size() > 0 && !FitsInLeader(f, v.size())) mb_grew = true;
   }
   bool frees = std::any_of(old_values.begin(), old_values.end(),
                            [](const BlobDescriptor& d) { return !d.in_leader(); });
@@ -150,7 +153,7 @@ Status TableImpl::UpdateRecord(uint64_t index, const std::vector<FieldUpdate>& u
     // The session's account of the space says whether the records must be
     // read to find the other value; it is built by the first such store.
     std::vector<std::pair<int, BlobDescriptor>> freed;
-    for (size_t i = 0; i < blobs.size(); ++i) freed.push_back({blobs[i].first, old_values[i]});
+    for (size_t i = 0; i < blobs.size(); ++i) freed.push_back({blobs[i].field(), old_values[i]});
     if (!mb_users_) {
       auto users = std::make_unique<MbSpaceUsers>();
       s = users->Build(*this);
@@ -165,18 +168,10 @@ Status TableImpl::UpdateRecord(uint64_t index, const std::vector<FieldUpdate>& u
   // Files change from here on: the account of the space goes with a change
   // that fails, and is kept current through one that stands.
   std::unique_ptr<MbSpaceUsers> mb_users = std::move(mb_users_);
-  s = PlaceBlobValues(blobs, &store, &updated, nullptr);
-  if (!s.ok()) return s;
-  if (mb_grew) {
-    s = store->Commit();
-    if (!s.ok()) {
-      if (store->needs_reopen()) RefuseWrites(s);
-      OpenBlobFile();
-      return s;
-    }
+  for (const bool streamed : {false, true}) {
+    s = PlaceBlobValues(blobs, streamed, &store, &updated, nullptr);
+    if (!s.ok()) return s;
   }
-
-  // 2. The record, synced.
   size_t entry;
   uint32_t slot;
   BlockEntry located;
@@ -184,30 +179,36 @@ Status TableImpl::UpdateRecord(uint64_t index, const std::vector<FieldUpdate>& u
   if (s.ok()) s = directory_.Entry(entry, &located);
   if (!s.ok()) return Annotate(s, BaseName(path_) + ": ");
   const uint64_t at = header_.block_offset(located.block) + 6 + uint64_t{slot} * header_.record_size;
-  s = db_file_->WriteAt(at, updated);
-  if (s.ok()) s = db_file_->Sync();
-  if (!s.ok()) {
-    // The record may be half-written: the old one goes back, or nothing
-    // more is written.
-    Status undo = db_file_->WriteAt(at, record);
-    if (undo.ok()) undo = db_file_->Sync();
-    if (!undo.ok()) RefuseWrites(s);
-    if (mb_grew) OpenBlobFile();
-    return s;
-  }
 
-  // 3. The old values' space. The change stands whatever happens here: at
-  // worst that space stays unfreed.
-  if (store) {
-    Status freed;
-    for (const BlobDescriptor& d : old_values) {
-      freed = store->Free(d);
-      if (!freed.ok()) break;
+  if (!store) {
+    // Only the record changes: written and synced, or the old one put back.
+    s = db_file_->WriteAt(at, updated);
+    if (s.ok()) s = db_file_->Sync();
+    if (!s.ok()) {
+      Status undo = db_file_->WriteAt(at, record);
+      if (undo.ok()) undo = db_file_->Sync();
+      if (!undo.ok()) RefuseWrites(s);
+      return s;
     }
-    if (freed.ok() && frees) freed = store->Commit();
-    if (!freed.ok() && store->needs_reopen()) RefuseWrites(freed);
+  } else {
+    // The new data, the record pointing at it and the old values' space
+    // freed, as one journaled step: a crash leaves the old value or the new
+    // one, and no space taken or freed for nothing. An old value whose
+    // block cannot be read stays allocated (unfreed space, nothing lost).
+    for (const BlobDescriptor& d : old_values)
+      if (!store->Free(d).ok()) break;
+    WriteBatch batch(fs_, path_);
+    batch.Write(db_file_.get(), path_, at, updated);
+    store->QueueInto(&batch);
+    s = batch.Commit();
+    if (!s.ok()) {
+      if (batch.needs_reopen()) RefuseWrites(s);
+      // Without a fresh view of the files no later change can be placed safely.
+      if (!Reload().ok()) RefuseWrites(s);
+      return s;
+    }
+    OpenBlobFile();
   }
-  if (mb_grew || frees) OpenBlobFile();
   if (mb_users) {
     mb_users->CountRecord(fields_, record, -1);
     mb_users->CountRecord(fields_, updated, +1);
@@ -383,7 +384,7 @@ Status TableImpl::AppendRecords(const std::vector<std::vector<FieldUpdate>>& rec
   TableHeader nh = header_;
   std::vector<std::string> recs;
   recs.reserve(records.size());
-  std::vector<std::vector<std::pair<int, const std::string*>>> blobs(records.size());
+  std::vector<std::vector<NewBlobValue>> blobs(records.size());
   // Keys must follow the table's last one and each other.
   std::string last;
   KeyOrder key_order;
@@ -404,7 +405,10 @@ Status TableImpl::AppendRecords(const std::vector<std::vector<FieldUpdate>>& rec
         return Status::InvalidArgument("Field " + std::to_string(u.field) + " does not exist");
       const Field& f = fields_[u.field];
       if (f.is_blob()) {
-        blobs[r].push_back({u.field, &u.bytes});
+        NewBlobValue v;
+        s = NewBlobValue::From(u, &v);
+        if (!s.ok()) return s;
+        blobs[r].push_back(std::move(v));
       } else if (u.bytes.size() != f.width) {
         return Status::InvalidArgument("Value of field " + f.name + " must be " +
                                        std::to_string(f.width) + " bytes");
@@ -454,19 +458,16 @@ Status TableImpl::AppendRecords(const std::vector<std::vector<FieldUpdate>>& rec
   std::unique_ptr<MbSpaceUsers> mb_users = std::move(mb_users_);
   bool mb_grew = false;
   std::unique_ptr<BlobStore> store;
-  for (size_t r = 0; r < recs.size(); ++r) {
-    s = PlaceBlobValues(blobs[r], &store, &recs[r], &mb_grew);
-    if (!s.ok()) return s;
+  for (const bool streamed : {false, true}) {
+    for (size_t r = 0; r < recs.size(); ++r) {
+      s = PlaceBlobValues(blobs[r], streamed, &store, &recs[r], &mb_grew);
+      if (!s.ok()) return s;
+    }
   }
-  if (mb_grew) {
-    s = store->Commit();
-    if (!s.ok() && store->needs_reopen()) RefuseWrites(s);
-    OpenBlobFile();
-    if (!s.ok()) return s;
-  }
-
-  // The records go to the tail block, then to new blocks at the tail.
+  // The records go to the tail block, then to new blocks at the tail, in
+  // the same journaled step as their new BLOB data.
   WriteBatch batch(fs_, path_);
+  if (mb_grew) store->QueueInto(&batch);
   std::vector<BlockEntry> chain = *walked;
   const uint32_t cap = (header_.block_size() - 6) / rs;
   uint64_t new_size = db_size_;
@@ -551,6 +552,7 @@ Status TableImpl::AppendRecords(const std::vector<std::vector<FieldUpdate>>& rec
   }
 
   s = CommitAndAdopt(&batch, std::move(nh), std::move(raw), new_size, std::move(chain));
+  if (mb_grew) OpenBlobFile();
   if (s.ok() && mb_users) {
     for (const std::string& rec : recs) mb_users->CountRecord(fields_, rec, +1);
     mb_users_ = std::move(mb_users);

@@ -10,6 +10,9 @@ namespace paradox {
 
 namespace {
 
+// Streamed bytes start on a .MB block, which holds whole scrambled chunks.
+constexpr uint64_t kStreamAlignment = 4096;
+
 std::string TableName(const std::string& db_path) {
   std::string name = BaseName(db_path);
   const size_t dot = name.find_last_of('.');
@@ -24,6 +27,11 @@ WriteBatch::WriteBatch(FileSystem* fs, std::string db_path)
 
 void WriteBatch::Write(File* file, const std::string& path, uint64_t offset, std::string data) {
   ops_.push_back({file, path, false, offset, std::move(data)});
+}
+
+void WriteBatch::WriteStreamed(File* file, const std::string& path, uint64_t offset,
+                               uint64_t length, Fill fill) {
+  ops_.push_back({file, path, false, offset, {}, length, std::move(fill)});
 }
 
 void WriteBatch::Resize(File* file, const std::string& path, uint64_t size) {
@@ -44,7 +52,7 @@ Status WriteBatch::BuildJournal(std::string* out) {
       if (!s.ok()) return s;
       image.bound = image.size;
       it = index.emplace(op.path, images.size()).first;
-      plans_.push_back({op.file, image.size, {}});
+      plans_.push_back({op.file, op.path, image.size, {}});
       lengths.push_back(image.size);
       images.push_back(std::move(image));
     }
@@ -53,7 +61,7 @@ Status WriteBatch::BuildJournal(std::string* out) {
     // largest of those bounds the file while the batch is under way.
     uint64_t& length = lengths[it->second];
     uint64_t lo = op.resize ? std::min(length, op.offset) : op.offset;
-    uint64_t hi = op.resize ? std::max(length, op.offset) : op.offset + op.data.size();
+    uint64_t hi = op.resize ? std::max(length, op.offset) : op.end();
     op.file->WidenToStored(length, &lo, &hi);
     plans_[it->second].touched.emplace_back(lo, hi);
     length = op.resize ? op.offset : std::max(length, hi);
@@ -62,9 +70,12 @@ Status WriteBatch::BuildJournal(std::string* out) {
     // it goes when the file is cut back to that length. Bytes as stored: a
     // protected table's files change in whole chunks.
     uint64_t from = op.offset;
-    uint64_t to = op.resize ? image.size : op.offset + op.data.size();
+    uint64_t to = op.resize ? image.size : op.end();
     op.file->WidenToStored(image.size, &from, &to);
     to = std::min(to, image.size);
+    if (op.fill && (from < to || op.offset % kStreamAlignment != 0))
+      return Status::InvalidArgument("streamed bytes for " + image.name +
+                                     " must start on a block past the file's end");
     if (from >= to) continue;
     JournalImage::Range r;
     r.offset = from;
@@ -77,13 +88,26 @@ Status WriteBatch::BuildJournal(std::string* out) {
   return Status::OK();
 }
 
-Status WriteBatch::BuildAfterRecord(std::string* out) const {
+Status WriteBatch::StreamAndBuildAfterRecord(std::string* out) {
   std::vector<JournalAfter> files;
+  std::string piece;
   for (const Plan& plan : plans_) {
     File* stored = plan.file->stored();
     JournalAfter after;
     Status s = stored->Size(&after.size);
     if (!s.ok()) return s;
+    std::vector<const Op*> streams;
+    uint64_t to_stream = 0;
+    for (const Op& op : ops_) {
+      if (!op.fill || op.path != plan.path) continue;
+      streams.push_back(&op);
+      to_stream += op.streamed;
+      uint64_t lo = op.offset, hi = op.end();
+      op.file->WidenToStored(after.size, &lo, &hi);
+      after.size = std::max(after.size, hi);
+    }
+    std::sort(streams.begin(), streams.end(),
+              [](const Op* a, const Op* b) { return a->offset < b->offset; });
     // Every byte the batch may have changed: what its ops touched and all
     // it appended (gaps a write past the end left included).
     std::vector<std::pair<uint64_t, uint64_t>> spans = plan.touched;
@@ -99,16 +123,42 @@ Status WriteBatch::BuildAfterRecord(std::string* out) const {
         after.ranges.push_back({lo, hi - lo});
       }
     }
-    JournalChecksum sum;
-    std::string piece;
+    // The checksum runs over the ranges in file order; a streamed piece is
+    // written when the walk reaches it and summed at once.
+    WrittenChecksum sum;
+    size_t next = 0;  // the first stream not yet passed
+    uint64_t streamed = 0;
     for (const JournalAfter::Range& r : after.ranges) {
-      for (uint64_t done = 0; done < r.length; done += piece.size()) {
-        piece.resize(static_cast<size_t>(std::min<uint64_t>(kJournalPiece, r.length - done)));
-        s = stored->ReadAt(r.offset + done, piece.size(), piece.data());
+      const uint64_t end = r.offset + r.length;
+      for (uint64_t at = r.offset; at < end;) {
+        while (next < streams.size() && streams[next]->end() <= at) ++next;
+        const Op* op = next < streams.size() && streams[next]->offset <= at ? streams[next] : nullptr;
+        size_t n;
+        if (op != nullptr) {
+          const uint64_t rel = at - op->offset;
+          n = static_cast<size_t>(
+              std::min({kValuePiece - rel % kValuePiece, op->end() - at, end - at}));
+          piece.resize(n);
+          s = op->fill(rel, n, piece.data());
+          if (s.ok()) s = op->file->WriteAt(at, piece);
+          // A protected file's piece is summed as stored: read back.
+          if (s.ok() && !op->file->StoresAsWritten()) s = stored->ReadAt(at, n, piece.data());
+          streamed += n;
+        } else {
+          uint64_t stop = end;
+          if (next < streams.size()) stop = std::min(stop, streams[next]->offset);
+          n = static_cast<size_t>(std::min<uint64_t>(kJournalPiece, stop - at));
+          piece.resize(n);
+          s = stored->ReadAt(at, n, piece.data());
+        }
         if (!s.ok()) return s;
         sum.Update(piece);
+        at += n;
       }
     }
+    if (streamed != to_stream)
+      return Status::InvalidArgument("streamed bytes for " + BaseName(plan.path) +
+                                     " overlap other writes of the change");
     after.checksum = sum.value();
     files.push_back(std::move(after));
   }
@@ -153,23 +203,23 @@ Status WriteBatch::Commit() {
   }
   std::vector<File*> touched;
   for (const Op& op : ops_) {
-    s = op.resize ? op.file->Truncate(op.offset) : op.file->WriteAt(op.offset, op.data);
-    if (!s.ok()) break;
     if (std::find(touched.begin(), touched.end(), op.file) == touched.end())
       touched.push_back(op.file);
+    if (op.fill) continue;  // written by StreamAndBuildAfterRecord
+    s = op.resize ? op.file->Truncate(op.offset) : op.file->WriteAt(op.offset, op.data);
+    if (!s.ok()) break;
   }
+  // What the batch left, so that this journal, should it outlive the batch,
+  // is never rolled back over later work. It goes on only once every file
+  // is synced.
+  std::string after;
+  if (s.ok()) s = StreamAndBuildAfterRecord(&after);
   for (File* f : touched) {
     if (!s.ok()) break;
     s = f->Sync();
   }
-  if (s.ok()) {
-    // What the batch left, so that this journal, should it outlive the
-    // batch, is never rolled back over later work.
-    std::string after;
-    s = BuildAfterRecord(&after);
-    if (s.ok()) s = jf->WriteAt(journal.size(), after);
-    if (s.ok()) s = jf->Sync();
-  }
+  if (s.ok()) s = jf->WriteAt(journal.size(), after);
+  if (s.ok()) s = jf->Sync();
   jf.reset();
   if (s.ok()) {
     s = fs_->Remove(jpath);

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -23,6 +24,7 @@
 #include "paradox/journal_format.h"
 #include "paradox/journal_reader.h"
 #include "paradox/status.h"
+#include "paradox/value_source.h"
 
 namespace paradox {
 
@@ -34,6 +36,16 @@ class WriteBatch {
   // until Commit returns. Operations are applied in the order given.
   void Write(File* file, const std::string& path, uint64_t offset, std::string data);
   void Resize(File* file, const std::string& path, uint64_t size);
+  // Writes `length` bytes at `offset` that are never held whole: `fill`
+  // gives the bytes at [at, at + n) of them, n at most kValuePiece. They
+  // must lie past the file's length before the batch (new space, so the
+  // journal holds no copy of them), start at a multiple of kValuePiece's
+  // 4 KiB blocks and touch nothing another op writes. They are written
+  // after every other op, a piece at a time, and the after-record's
+  // checksum takes each piece as it is written.
+  using Fill = std::function<Status(uint64_t at, size_t n, char* out)>;
+  void WriteStreamed(File* file, const std::string& path, uint64_t offset, uint64_t length,
+                     Fill fill);
   bool empty() const { return ops_.empty(); }
 
   // On failure the files are rolled back at once when possible.
@@ -50,17 +62,23 @@ class WriteBatch {
     bool resize;
     uint64_t offset;  // or the new size
     std::string data;
+    uint64_t streamed = 0;  // length of streamed bytes (then `data` is empty)
+    Fill fill{};
+    uint64_t end() const { return offset + (fill ? streamed : data.size()); }
   };
   // What the batch may change in one file, in journal order.
   struct Plan {
     File* file;
+    std::string path;
     uint64_t size;  // before the batch
     std::vector<std::pair<uint64_t, uint64_t>> touched;  // stored [from, to)
   };
   Status BuildJournal(std::string* out);
   Status WriteJournal(const std::string& jpath, const std::string& journal,
                       std::unique_ptr<File>* jf);
-  Status BuildAfterRecord(std::string* out) const;
+  // Writes the streamed ops and builds the after-record, reading back
+  // every other byte the batch wrote.
+  Status StreamAndBuildAfterRecord(std::string* out);
 
   FileSystem* fs_;
   std::string db_path_;

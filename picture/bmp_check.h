@@ -28,4 +28,13 @@ struct BmpCheck {
 
 BmpCheck CheckBmp(std::string_view bmp);
 
+// The headers of a file and the largest DIB header: what CheckBmpHeaders
+// needs of a file's first bytes.
+inline constexpr size_t kBmpHeadersSize = 14 + 124;
+
+// The same checks for a file of `length` bytes of which only the first
+// ones are at hand (`head`: all of them, or at least kBmpHeadersSize): a
+// picture checked while it is streamed into a table.
+BmpCheck CheckBmpHeaders(std::string_view head, uint64_t length);
+
 }  // namespace picture

@@ -33,6 +33,17 @@ struct Scenario {
 
 std::ostream& operator<<(std::ostream& os, const Scenario& s) { return os << s.name; }
 
+// A value larger than a piece, streamed from a source in several writes:
+// `size` bytes of `fill` into `field` of `record`, or of a new record (-1).
+paradox::Status Streamed(paradox::Table& t, int64_t record, int field, size_t size, char fill) {
+  const std::string value(size, fill);
+  paradox::MemoryValueSource source(value);
+  const paradox::FieldUpdate update{field, {}, &source};
+  return record < 0 ? t.AppendRecord({update}) : t.UpdateRecord(uint64_t(record), {update});
+}
+
+constexpr size_t kSeveralPieces = 3 * paradox::kValuePiece + 1000;
+
 // memo.db: Id(+4) MEMO(M250); record 0 is 555 bytes in the .MB, record 1 is 12 bytes inline.
 const Scenario kScenarios[] = {
     {"MemoInlineToMb", "paradoxdriver/fields/memo.db",
@@ -82,6 +93,16 @@ const Scenario kScenarios[] = {
      [](paradox::Table& t) { return t.DeleteRecord(0); }, nullptr, "123"},
     {"ProtectedAppend", "paradoxdriver/encrypt/encryptedmemo.db",
      [](paradox::Table& t) { return t.AppendRecord({{0, std::string(3000, 'c')}}); }, nullptr, "123"},
+    // Streamed values: new .MB space written a piece at a time, no copy in the journal.
+    {"StreamedInlineToNewSpace", "paradoxdriver/fields/memo.db",
+     [](paradox::Table& t) { return Streamed(t, 1, 1, kSeveralPieces, 's'); }},
+    {"StreamedOverAStreamedValue", "paradoxdriver/fields/memo.db",
+     [](paradox::Table& t) { return Streamed(t, 0, 1, kSeveralPieces, 't'); },
+     [](paradox::Table& t) { return Streamed(t, 0, 1, 2 * paradox::kValuePiece, 'u'); }},
+    {"StreamedAppend", "paradoxdriver/fields/memo.db",
+     [](paradox::Table& t) { return Streamed(t, -1, 1, kSeveralPieces, 'v'); }},
+    {"ProtectedStreamed", "paradoxdriver/encrypt/encryptedmemo.db",
+     [](paradox::Table& t) { return Streamed(t, 0, 0, kSeveralPieces, 'w'); }, nullptr, "123"},
 };
 
 class PowerCut : public testing::TestWithParam<Scenario> {};
@@ -99,12 +120,17 @@ TEST_P(PowerCut, LeavesOldOrNewValuesAndAValidTable) {
     ASSERT_TRUE(paradox::Table::Open(src, o, &t).ok());
     ASSERT_TRUE(sc.prepare(*t).ok());
   }
-  // The values after an uninterrupted change.
+  // The values after an uninterrupted change, and the .MB values no record
+  // points at before and after it (a plain table's): a cut change may take
+  // or free no space for nothing.
+  const bool plain = std::string(sc.password).empty();
   TableValues before, after;
+  std::vector<uint32_t> unreferenced_before, unreferenced_after;
   {
     testing_support::TempDir dir;
     std::string path = testing_support::CopyTable(src, dir.path());
     before = ReadAllValues(path, sc.password);
+    if (plain) unreferenced_before = testing_support::UnreferencedMbValues(path);
     std::unique_ptr<paradox::Table> t;
     paradox::OpenOptions o;
     o.writable = true;
@@ -114,6 +140,7 @@ TEST_P(PowerCut, LeavesOldOrNewValuesAndAValidTable) {
     t.reset();
     after = ReadAllValues(path, sc.password);
     ASSERT_NE(before, after);
+    if (plain) unreferenced_after = testing_support::UnreferencedMbValues(path);
   }
   bool completed = false;
   for (int budget = 0; budget < 500 && !completed; ++budget) {
@@ -148,6 +175,9 @@ TEST_P(PowerCut, LeavesOldOrNewValuesAndAValidTable) {
     TableValues now = ReadAllValues(path, sc.password);
     if (reported_ok) EXPECT_EQ(now, after);
     else EXPECT_TRUE(now == before || now == after);
+    if (plain)
+      EXPECT_EQ(testing_support::UnreferencedMbValues(path),
+                now == after ? unreferenced_after : unreferenced_before);
   }
   EXPECT_TRUE(completed);
 }

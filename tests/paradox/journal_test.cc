@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "paradox/coding.h"
+#include "paradox/journal_format.h"
 #include "paradox/table_impl.h"
 #include "paradox/table_protect.h"
 #include "tests/support/fault_injection_fs.h"
@@ -297,7 +298,8 @@ class CutAtJournalRemoval : public testing_support::FaultInjectionFileSystem {
   }
 };
 
-// Stores a new value in the .MB: one batch of .MB writes.
+// Stores a new value in the .MB: one batch of .MB and .DB writes (the new
+// value, the record pointing at it).
 paradox::Status MemoChange(paradox::Table& t) { return t.UpdateRecord(1, {{1, std::string(1000, 'a')}}); }
 
 void LeaveJournal(const Fixture& f, Cut cut) {
@@ -326,11 +328,16 @@ void AppendRecords(const Fixture& f, int n) {
   ASSERT_EQ(rename((f.journal + ".aside").c_str(), f.journal.c_str()), 0);
 }
 
+// The table's files before the change.
+struct Originals {
+  std::string db, mb;
+};
+
 struct StaleCase {
   const char* name;
   Cut cut;
-  // What happened to the files since; `original` is the .MB before the change.
-  std::function<void(const Fixture&, const std::string& original)> since;
+  // What happened to the files since.
+  std::function<void(const Fixture&, const Originals& original)> since;
   bool rolled_back;
 };
 
@@ -338,32 +345,36 @@ std::ostream& operator<<(std::ostream& os, const StaleCase& c) { return os << c.
 
 const StaleCase kStaleCases[] = {
     {"CompleteThenRecordsAppended", Cut::kBeforeRemoval,
-     [](const Fixture& f, const std::string&) { AppendRecords(f, 100); }, false},
+     [](const Fixture& f, const Originals&) { AppendRecords(f, 100); }, false},
     {"CutThenRecordsAppended", Cut::kDuringWrites,
-     [](const Fixture& f, const std::string&) { AppendRecords(f, 100); }, false},
+     [](const Fixture& f, const Originals&) { AppendRecords(f, 100); }, false},
     {"CompleteThenMbGrown", Cut::kBeforeRemoval,
-     [](const Fixture& f, const std::string&) { WriteFileBytes(f.mb, ReadFileBytes(f.mb) + std::string(4096, '\0')); },
+     [](const Fixture& f, const Originals&) { WriteFileBytes(f.mb, ReadFileBytes(f.mb) + std::string(4096, '\0')); },
      false},
     {"CompleteThenMbShrunk", Cut::kBeforeRemoval,
-     [](const Fixture& f, const std::string&) {
+     [](const Fixture& f, const Originals&) {
        const std::string mb = ReadFileBytes(f.mb);
        WriteFileBytes(f.mb, mb.substr(0, mb.size() - 4096));
      },
      false},
     {"CompleteThenWrittenByteChanged", Cut::kBeforeRemoval,
-     [](const Fixture& f, const std::string& original) {
+     [](const Fixture& f, const Originals& original) {
        std::string mb = ReadFileBytes(f.mb);
        size_t i = 0;
-       while (i < mb.size() && i < original.size() && mb[i] == original[i]) ++i;
+       while (i < mb.size() && i < original.mb.size() && mb[i] == original.mb[i]) ++i;
        ASSERT_LT(i, mb.size());
        mb[i] ^= 0x5A;
        WriteFileBytes(f.mb, mb);
      },
      false},
     {"CompleteThenRestored", Cut::kBeforeRemoval,
-     [](const Fixture& f, const std::string& original) { WriteFileBytes(f.mb, original); }, true},
-    {"CompleteAsLeft", Cut::kBeforeRemoval, [](const Fixture&, const std::string&) {}, true},
-    {"CutAsLeft", Cut::kDuringWrites, [](const Fixture&, const std::string&) {}, true},
+     [](const Fixture& f, const Originals& original) {
+       WriteFileBytes(f.path, original.db);
+       WriteFileBytes(f.mb, original.mb);
+     },
+     true},
+    {"CompleteAsLeft", Cut::kBeforeRemoval, [](const Fixture&, const Originals&) {}, true},
+    {"CutAsLeft", Cut::kDuringWrites, [](const Fixture&, const Originals&) {}, true},
 };
 
 class StaleJournal : public testing::TestWithParam<StaleCase> {};
@@ -375,7 +386,7 @@ TEST_P(StaleJournal, IsRolledBackOnlyOverWhatItsChangeLeft) {
   const StaleCase& c = GetParam();
   Fixture f;
   if (!f.Make()) GTEST_SKIP() << "sample not found";
-  const std::string original = ReadFileBytes(f.mb);
+  const Originals original{ReadFileBytes(f.path), ReadFileBytes(f.mb)};
   LeaveJournal(f, c.cut);
   c.since(f, original);
   const std::string journal = ReadFileBytes(f.journal);
@@ -417,9 +428,12 @@ TEST(StaleJournal, CheckTellsAnUndoneChangeFromOneToUndo) {
     SCOPED_TRACE(restored ? "files restored" : "files as the change left them");
     Fixture f;
     if (!f.Make()) GTEST_SKIP() << "sample not found";
-    const std::string original = ReadFileBytes(f.mb);
+    const Originals original{ReadFileBytes(f.path), ReadFileBytes(f.mb)};
     LeaveJournal(f, Cut::kBeforeRemoval);
-    if (restored) WriteFileBytes(f.mb, original);
+    if (restored) {
+      WriteFileBytes(f.path, original.db);
+      WriteFileBytes(f.mb, original.mb);
+    }
     EXPECT_EQ(CheckProblems(f.path),
               std::vector<std::string>{restored
                   ? "memo.db-journal: a change that was already undone left this journal; opening the table removes it"
@@ -527,6 +541,40 @@ TEST(InterruptedPasswordChange, DescribeShowsTheOldHeader) {
     }
     EXPECT_TRUE(completed);
     EXPECT_GT(journals, 2);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The after-record's checksum of what a change wrote is fed in the pieces
+// the writer and the reader happen to read: any split gives the same sum,
+// and a change of any one byte (in a lane, across lanes, in the tail) or of
+// the length changes it.
+TEST(WrittenChecksum, IgnoresHowTheBytesAreSplitAndSeesEveryByte) {
+  std::string bytes(1000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 37 + (i >> 5));
+  for (const bool fnv : {false, true}) {
+    SCOPED_TRACE(fnv ? "FNV-1a" : "wide");
+    paradox::WrittenChecksum whole(fnv);
+    whole.Update(bytes);
+    for (const size_t split : {1, 7, 31, 32, 33, 64, 500, 999}) {
+      paradox::WrittenChecksum parts(fnv);
+      for (size_t at = 0; at < bytes.size(); at += split)
+        parts.Update(std::string_view(bytes).substr(at, split));
+      EXPECT_EQ(parts.value(), whole.value()) << split;
+    }
+    for (const size_t at : {0, 5, 8, 31, 32, 100, 991, 999}) {
+      std::string changed = bytes;
+      changed[at] = static_cast<char>(changed[at] ^ 0x80);
+      paradox::WrittenChecksum other(fnv);
+      other.Update(changed);
+      EXPECT_NE(other.value(), whole.value()) << at;
+    }
+    paradox::WrittenChecksum longer(fnv);
+    longer.Update(bytes + '\0');
+    EXPECT_NE(longer.value(), whole.value());
   }
 }
 

@@ -77,7 +77,8 @@ TEST(MbSpaceUsers, StoresAfterTheFirstReadOnlyTheirOwnRecord) {
     SCOPED_TRACE(step.name);
     fs.bytes = 0;
     ASSERT_TRUE(t->UpdateRecord(step.record, {{kNotes, std::string(500, 'y')}}).ok());
-    EXPECT_LE(fs.bytes, kWindow);
+    // A window, and the record's bytes its journal saves and sums.
+    EXPECT_LE(fs.bytes, kWindow + 2 * t->info().record_size);
   }
 
   // Deletes and appends keep the account: it is not read again.

@@ -50,6 +50,13 @@ TEST(CheckBmp, GivesTheSizeWheneverTheBytesReachIt) {
     EXPECT_EQ(check.sized, c.sized);
     EXPECT_EQ(check.width, c.width);
     EXPECT_EQ(check.height, c.height);
+    // A picture streamed into a table is checked from its first bytes and
+    // its length, with the same verdict.
+    const BmpCheck streamed = picture::CheckBmpHeaders(
+        std::string_view(c.bytes).substr(0, picture::kBmpHeadersSize), c.bytes.size());
+    EXPECT_EQ(streamed.result, check.result);
+    EXPECT_EQ(streamed.detail, check.detail);
+    EXPECT_EQ(streamed.width, check.width);
   }
 }
 

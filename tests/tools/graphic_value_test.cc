@@ -25,6 +25,20 @@ std::string Patched(std::string bytes, size_t at, uint32_t value) {
   return bytes;
 }
 
+// `bmp` made 1024 x `rows` pixels of 24 bits, its pixels `cut` bytes short:
+// larger than the engine's piece, so streamed and checked from its headers.
+std::string LargeBmp(const std::string& bmp, uint32_t rows, size_t cut) {
+  const uint32_t pixels = paradox::GetU32LE(bmp.data() + 10);
+  std::string large = bmp.substr(0, pixels);
+  large = Patched(large, 18, 1024);
+  large = Patched(large, 22, rows);
+  large[28] = 24;
+  large[29] = 0;
+  large = Patched(large, 30, 0);
+  large += std::string(size_t{1024} * 3 * rows - cut, '\x5a');
+  return Patched(large, 2, static_cast<uint32_t>(large.size()));
+}
+
 class GraphicValue : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -60,6 +74,8 @@ TEST_F(GraphicValue, OnlyGraphicValuesAreStoredWithoutRaw) {
       {"no-width", WithHeader(Patched(bmp_, 18, 0)), "width is 0"},
       {"no-height", WithHeader(Patched(bmp_, 22, 0)), "height is 0"},
       {"pixels-outside", WithHeader(Patched(bmp_, 10, static_cast<uint32_t>(bmp_.size()))), "pixels start"},
+      {"large-graphic", WithHeader(LargeBmp(bmp_, 400, 0)), nullptr},
+      {"large-cut-short", WithHeader(LargeBmp(bmp_, 400, 10)), "cut short"},
   };
   for (const auto& v : values) {
     const std::string file = dir_.File(std::string(v.name) + ".val");

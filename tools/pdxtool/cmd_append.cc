@@ -10,6 +10,7 @@
 // text that is not wholly of its form, or a value its field cannot hold, is
 // an error and nothing is written.
 #include <charconv>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -69,20 +70,36 @@ std::string TextOrThrow(const paradox::Table& table, bool stand_in, const std::s
   return bytes;
 }
 
-std::string Encode(const paradox::Table& table, bool stand_in, bool raw, const paradox::Field& f,
+// The value of a BLOB field: text, or the bytes of the file @PATH names,
+// streamed from `*file`, which is opened here.
+void EncodeBlob(const paradox::Table& table, bool stand_in, bool raw, const paradox::Field& f,
+                const std::string& text, paradox::FieldUpdate* update,
+                std::unique_ptr<ValueFile>* file) {
+  const bool from_file = !text.empty() && text[0] == '@';
+  std::string start;
+  uint64_t length = 0;
+  if (from_file) {
+    *file = OpenValueFileOrThrow(text.substr(1));
+    update->source = file->get();
+    length = (*file)->size();
+    if (!raw && f.type == paradox::FieldType::kGraphic)
+      start = (*file)->FirstBytesOrThrow(GraphicValueHeadSize());
+  } else {
+    update->bytes = TextOrThrow(table, stand_in, text, "value of " + f.name);
+    start = update->bytes;
+    length = start.size();
+  }
+  if (!raw && f.type == paradox::FieldType::kGraphic)
+    GraphicValueOrThrow(start, length, f.name, from_file ? text.substr(1) : "the text '" + text + "'",
+                        "set-blob --picture stores a picture file; --raw stores the bytes as they are");
+}
+
+std::string Encode(const paradox::Table& table, bool stand_in, const paradox::Field& f,
                    const std::string& text) {
   using paradox::FieldType;
   using paradox::Value;
   const std::string what = "value of " + f.name;
   std::string bytes;
-  if (f.is_blob()) {
-    const bool file = !text.empty() && text[0] == '@';
-    bytes = file ? ReadValueFileOrThrow(text.substr(1)) : TextOrThrow(table, stand_in, text, what);
-    if (!raw && f.type == FieldType::kGraphic)
-      GraphicValueOrThrow(bytes, f.name, file ? text.substr(1) : "the text '" + text + "'",
-                          "set-blob --picture stores a picture file; --raw stores the bytes as they are");
-    return bytes;
-  }
   Value v;
   switch (f.type) {
     case FieldType::kAlpha: {
@@ -155,6 +172,7 @@ int RunAppend(const Invocation& given) {
   const bool stand_in =
       inv.code_page == 0 && info.code_page != 0 && info.used_code_page != info.code_page;
   std::vector<paradox::FieldUpdate> values;
+  std::vector<std::unique_ptr<ValueFile>> files;  // the @PATH values' sources
   for (size_t i = 1; i < inv.args.size(); ++i) {
     const std::string& a = inv.args[i];
     size_t eq = a.find('=');
@@ -163,7 +181,15 @@ int RunAppend(const Invocation& given) {
     for (const paradox::FieldUpdate& earlier : values)
       if (earlier.field == field)
         throw UsageError("field " + table->fields()[field].name + " is given twice");
-    values.push_back({field, Encode(*table, stand_in, raw, table->fields()[field], a.substr(eq + 1))});
+    const paradox::Field& f = table->fields()[field];
+    paradox::FieldUpdate update{field, {}, nullptr};
+    if (f.is_blob()) {
+      files.emplace_back();
+      EncodeBlob(*table, stand_in, raw, f, a.substr(eq + 1), &update, &files.back());
+    } else {
+      update.bytes = Encode(*table, stand_in, f, a.substr(eq + 1));
+    }
+    values.push_back(std::move(update));
   }
   paradox::Status s = table->AppendRecord(values);
   if (!s.ok()) throw ToolError(s.message());

@@ -3,7 +3,9 @@
 // field FILE must be a graphic value (the 8-byte graphic header and a BMP),
 // unless --raw. --picture (graphic fields): FILE is a picture, a BMP or any
 // format Qt reads, stored as a BMP with the graphic header. Anything refused
-// stores nothing.
+// stores nothing. FILE is streamed into the table, never held whole (but
+// for --picture, which decodes it).
+#include <memory>
 #include <string>
 
 #include "tools/pdxtool/command.h"
@@ -25,15 +27,21 @@ int RunSetBlob(const Invocation& given) {
   uint64_t index = RecordIndexOrThrow(*table, inv.args[1]);
   int field = BlobFieldIndexOrThrow(*table, inv.args[2]);
   if (picture) GraphicFieldOrThrow(*table, field);
-  std::string bytes = ReadValueFileOrThrow(inv.args[3]);
+  paradox::FieldUpdate update{field, {}, nullptr};
+  std::unique_ptr<ValueFile> file;
   if (picture) {
-    bytes = GraphicValueOfPicture(bytes, inv.args[3]);
-  } else if (!raw && table->fields()[field].type == paradox::FieldType::kGraphic) {
-    // The window would show such a value as an empty picture.
-    GraphicValueOrThrow(bytes, table->fields()[field].name, inv.args[3],
-                        "use --picture for a picture file, or --raw to store the bytes as they are");
+    update.bytes = GraphicValueOfPicture(ReadValueFileOrThrow(inv.args[3]), inv.args[3]);
+  } else {
+    file = OpenValueFileOrThrow(inv.args[3]);
+    update.source = file.get();
+    if (!raw && table->fields()[field].type == paradox::FieldType::kGraphic) {
+      // The window would show such a value as an empty picture.
+      GraphicValueOrThrow(file->FirstBytesOrThrow(GraphicValueHeadSize()), file->size(),
+                          table->fields()[field].name, inv.args[3],
+                          "use --picture for a picture file, or --raw to store the bytes as they are");
+    }
   }
-  paradox::Status s = table->UpdateRecord(index, {{field, bytes}});
+  paradox::Status s = table->UpdateRecord(index, {update});
   if (!s.ok()) throw ToolError(s.message());
   return kExitOk;
 }

@@ -44,19 +44,21 @@ GraphicValueOfPictureFunction PictureConversion() {
 
 }  // namespace
 
-std::string GraphicValueProblem(std::string_view value) {
-  if (!paradox::HasGraphicHeader(value, value.size(), paradox::kGraphicTypeBitmap))
-    return value.substr(0, 2) == "BM" ? "a BMP without the graphic header" : "no graphic header";
-  const std::string_view bmp = value.substr(paradox::kGraphicHeaderSize);
+size_t GraphicValueHeadSize() { return paradox::kGraphicHeaderSize + picture::kBmpHeadersSize; }
+
+std::string GraphicValueProblem(std::string_view start, uint64_t length) {
+  if (!paradox::HasGraphicHeader(start, length, paradox::kGraphicTypeBitmap))
+    return start.substr(0, 2) == "BM" ? "a BMP without the graphic header" : "no graphic header";
+  const std::string_view bmp = start.substr(paradox::kGraphicHeaderSize);
   if (bmp.substr(0, 2) != "BM") return "no BMP after the graphic header";
-  return picture::CheckBmp(bmp).detail;
+  return picture::CheckBmpHeaders(bmp, length - paradox::kGraphicHeaderSize).detail;
 }
 
-void GraphicValueOrThrow(std::string_view value, const std::string& field, const std::string& source,
-                         const std::string& hint) {
+void GraphicValueOrThrow(std::string_view start, uint64_t length, const std::string& field,
+                         const std::string& source, const std::string& hint) {
   // Empty is no value at all, which any field may hold.
-  if (value.empty()) return;
-  const std::string problem = GraphicValueProblem(value);
+  if (length == 0) return;
+  const std::string problem = GraphicValueProblem(start, length);
   if (!problem.empty())
     throw ToolError(field + " is a graphic field: " + source + " is not a graphic value (" + problem +
                     "; " + hint + ")");

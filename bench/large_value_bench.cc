@@ -1,0 +1,176 @@
+// Large BLOB values through pdxtool, the whole process each time, against
+// copying the same bytes with the system's tools in the same run, turn
+// about: `set-blob` of a 64 MB and a 250 MB value against `cp` of the value
+// file, and `blob` of the 250 MB value into a file against `cat` of it. The
+// counters give the medians of each iteration's ratio (CPU of the process,
+// user + system, and wall time) and the peak resident memory of the pdxtool
+// child (getrusage of the child), which must not grow with the value.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_tables.h"
+#include "paradox/paradox_table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ChildRun {
+  double cpu = -1;   // seconds, user + system
+  double wall = -1;  // seconds
+  double peak_mib = 0;
+};
+
+// Runs `args` (args[0] the program's path) with standard output into
+// `out_path` (or /dev/null when empty).
+ChildRun Run(std::vector<std::string> args, const std::string& out_path = "") {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  // A child's peak counts what it inherited at fork until exec.
+  malloc_trim(0);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const std::string to = out_path.empty() ? "/dev/null" : out_path;
+    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || dup2(fd, 1) < 0) _exit(127);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  ChildRun run;
+  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return run;
+  run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  auto secs = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  run.cpu = secs(usage.ru_utime) + secs(usage.ru_stime);
+  run.peak_mib = usage.ru_maxrss / 1024.0;
+  return run;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+fs::path WorkDir() {
+  const fs::path dir = bench::CacheDir() / "large-values";
+  fs::create_directories(dir);
+  return dir;
+}
+
+// A value file of `mb` million bytes (made once, kept in the cache folder).
+std::string ValueFile(int64_t mb) {
+  const fs::path path = WorkDir() / ("value-" + std::to_string(mb) + "MB.bin");
+  const uint64_t size = uint64_t(mb) * 1000000;
+  std::error_code ec;
+  if (fs::exists(path, ec) && fs::file_size(path, ec) == size) return path.string();
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::string piece(1 << 20, '\0');
+  uint32_t x = 12345;
+  for (uint64_t done = 0; done < size; done += piece.size()) {
+    for (char& c : piece) c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
+    out.write(piece.data(), static_cast<std::streamsize>(std::min<uint64_t>(piece.size(), size - done)));
+  }
+  return out ? path.string() : "";
+}
+
+// A fresh table of one record with an empty memo, at `db`.
+bool FreshTable(const std::string& db) {
+  for (const char* ext : {"DB", "MB"}) fs::remove(db.substr(0, db.size() - 2) + ext);
+  paradox::TableSpec layout;
+  layout.fields = {{"Id", paradox::FieldType::kLong, 0}, {"Note", paradox::FieldType::kMemo, 20}};
+  if (!paradox::CreateTable(db, layout).ok()) return false;
+  std::unique_ptr<paradox::Table> t;
+  paradox::OpenOptions o;
+  o.writable = true;
+  return paradox::Table::Open(db, o, &t).ok() && t->AppendRecord({}).ok();
+}
+
+// Each iteration's pair of runs, the tool's and the yardstick's.
+struct Pairs {
+  std::vector<double> cpu, wall, yard_cpu, yard_wall;
+  double peak = 0, yard_peak = 0;
+  void Add(const ChildRun& tool, const ChildRun& yardstick) {
+    cpu.push_back(tool.cpu);
+    wall.push_back(tool.wall);
+    yard_cpu.push_back(yardstick.cpu);
+    yard_wall.push_back(yardstick.wall);
+    peak = std::max(peak, tool.peak_mib);
+    yard_peak = std::max(yard_peak, yardstick.peak_mib);
+  }
+};
+
+void Report(benchmark::State& state, const Pairs& p) {
+  std::vector<double> ratio_cpu, ratio_wall;
+  for (size_t i = 0; i < p.cpu.size(); ++i) {
+    ratio_cpu.push_back(p.cpu[i] / std::max(p.yard_cpu[i], 1e-3));
+    ratio_wall.push_back(p.wall[i] / p.yard_wall[i]);
+  }
+  state.counters["ratio_cpu"] = Median(ratio_cpu);
+  state.counters["ratio_wall"] = Median(ratio_wall);
+  state.counters["cpu_ms"] = Median(p.cpu) * 1000;
+  state.counters["yardstick_cpu_ms"] = Median(p.yard_cpu) * 1000;
+  state.counters["peak_MiB"] = p.peak;
+  state.counters["yardstick_peak_MiB"] = p.yard_peak;
+}
+
+// set-blob of the value file into a fresh table, turn about with `cp` of
+// the file.
+void BM_SetBlobAgainstCp(benchmark::State& state) {
+  const std::string value = ValueFile(state.range(0));
+  if (value.empty()) return state.SkipWithError("cannot write the value file");
+  const std::string db = (WorkDir() / "SETBLOB.DB").string();
+  const std::string copy = (WorkDir() / "copy.bin").string();
+  Pairs pairs;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const bool fresh = FreshTable(db);
+    fs::remove(copy);
+    state.ResumeTiming();
+    if (!fresh) return state.SkipWithError("cannot make the table");
+    const ChildRun cp = Run({"/bin/cp", value, copy});
+    const ChildRun set = Run({PDXTOOL_PATH, "set-blob", db, "1", "Note", value});
+    if (cp.cpu < 0 || set.cpu < 0) return state.SkipWithError("a run failed");
+    pairs.Add(set, cp);
+  }
+  fs::remove(copy);
+  Report(state, pairs);
+}
+BENCHMARK(BM_SetBlobAgainstCp)->Arg(64)->Arg(250)->Iterations(9)->Unit(benchmark::kMillisecond);
+
+// blob of a 250 MB value into a file, turn about with `cat` of the value
+// file into a file.
+void BM_BlobToFileAgainstCat(benchmark::State& state) {
+  const std::string value = ValueFile(state.range(0));
+  if (value.empty()) return state.SkipWithError("cannot write the value file");
+  const std::string db = (WorkDir() / "BLOBOUT.DB").string();
+  if (!FreshTable(db) || Run({PDXTOOL_PATH, "set-blob", db, "1", "Note", value}).cpu < 0)
+    return state.SkipWithError("cannot make the table");
+  const std::string out = (WorkDir() / "out.bin").string();
+  Pairs pairs;
+  for (auto _ : state) {
+    const ChildRun cat = Run({"/bin/cat", value}, out);
+    const ChildRun blob = Run({PDXTOOL_PATH, "blob", db, "1", "Note"}, out);
+    if (cat.cpu < 0 || blob.cpu < 0) return state.SkipWithError("a run failed");
+    pairs.Add(blob, cat);
+  }
+  fs::remove(out);
+  Report(state, pairs);
+}
+BENCHMARK(BM_BlobToFileAgainstCat)->Arg(250)->Iterations(9)->Unit(benchmark::kMillisecond);
+
+}  // namespace
