@@ -94,24 +94,89 @@ class Database {
   sqlite3* db_ = nullptr;
 };
 
-paradox::Status Bind(sqlite3_stmt* st, int at, const Cell& v) {
-  int rc = SQLITE_OK;
-  switch (v.kind) {
-    case Cell::Kind::kNull: rc = sqlite3_bind_null(st, at); break;
-    case Cell::Kind::kInteger: rc = sqlite3_bind_int64(st, at, v.integer); break;
-    case Cell::Kind::kBool: rc = sqlite3_bind_int(st, at, v.boolean ? 1 : 0); break;
-    case Cell::Kind::kReal:
-      // SQLite turns NaN into NULL; the text keeps it apart from an empty value.
-      rc = std::isnan(v.real) ? sqlite3_bind_text(st, at, "NaN", 3, SQLITE_STATIC)
-                              : sqlite3_bind_double(st, at, v.real);
-      break;
-    case Cell::Kind::kText:
-      rc = sqlite3_bind_text64(st, at, v.bytes.data(), v.bytes.size(), SQLITE_STATIC, SQLITE_UTF8);
-      break;
-    case Cell::Kind::kBytes: rc = sqlite3_bind_blob64(st, at, v.bytes.data(), v.bytes.size(), SQLITE_STATIC); break;
+// A BLOB value longer than this at the end of its row goes in pieces
+// (sqlite3_blob_write into a zeroblob) rather than bound whole: SQLite
+// copies a bound value into the row it builds, and makes no room for the
+// zeros of a zeroblob that only NULLs and other zeroblobs follow (before
+// other values it makes them, and a bound value costs no more).
+constexpr size_t kWholeBlob = 1 << 20;
+constexpr size_t kBlobPiece = 1 << 20;
+
+// Binds the values of one row, text converted to UTF-8 in buffers of its
+// own that the next row reuses.
+class RowBinder {
+ public:
+  RowBinder(const paradox::Table& table, size_t columns) : page_(table.code_page()), utf8_(columns) {}
+
+  // Binds `values`; the long BLOBs at the row's end are bound as zeros and
+  // listed in long_blobs(), to be written once the row is in.
+  int Bind(sqlite3_stmt* st, const std::vector<ColumnValue>& values) {
+    long_blobs_.clear();
+    size_t tail = values.size();
+    while (tail > 0 && (values[tail - 1].kind == ColumnValue::Kind::kNull || IsLong(values[tail - 1]))) --tail;
+    for (size_t c = 0; c < values.size(); ++c) {
+      const int rc = c >= tail && IsLong(values[c]) ? BindZeros(st, c, values[c].bytes.size())
+                                                     : BindValue(st, c, values[c]);
+      if (rc != SQLITE_OK) return rc;
+    }
+    return SQLITE_OK;
   }
-  return rc == SQLITE_OK ? paradox::Status::OK()
-                         : paradox::Status::InvalidArgument(sqlite3_errstr(rc));
+
+  const std::vector<size_t>& long_blobs() const { return long_blobs_; }
+
+ private:
+  static bool IsLong(const ColumnValue& v) {
+    return v.kind == ColumnValue::Kind::kBytes && v.bytes.size() > kWholeBlob;
+  }
+
+  int BindZeros(sqlite3_stmt* st, size_t c, size_t size) {
+    long_blobs_.push_back(c);
+    return sqlite3_bind_zeroblob64(st, static_cast<int>(c + 1), size);
+  }
+
+  int BindValue(sqlite3_stmt* st, size_t c, const ColumnValue& v) {
+    const int at = static_cast<int>(c + 1);
+    using Kind = ColumnValue::Kind;
+    switch (v.kind) {
+      case Kind::kNull: return sqlite3_bind_null(st, at);
+      case Kind::kInteger: return sqlite3_bind_int64(st, at, v.integer);
+      case Kind::kBool: return sqlite3_bind_int(st, at, v.boolean ? 1 : 0);
+      case Kind::kReal:
+        // SQLite turns NaN into NULL; the text keeps it apart from an empty value.
+        return std::isnan(v.real) ? sqlite3_bind_text(st, at, "NaN", 3, SQLITE_STATIC)
+                                  : sqlite3_bind_double(st, at, v.real);
+      case Kind::kText:
+        return sqlite3_bind_text64(st, at, v.bytes.data(), v.bytes.size(), SQLITE_STATIC, SQLITE_UTF8);
+      case Kind::kPageText: {
+        std::string& utf8 = utf8_[c];
+        utf8.clear();
+        page_.AppendUtf8(v.bytes, &utf8);
+        return sqlite3_bind_text64(st, at, utf8.data(), utf8.size(), SQLITE_STATIC, SQLITE_UTF8);
+      }
+      case Kind::kBytes: return sqlite3_bind_blob64(st, at, v.bytes.data(), v.bytes.size(), SQLITE_STATIC);
+    }
+    return SQLITE_MISUSE;
+  }
+
+  const paradox::CodePage& page_;
+  std::vector<std::string> utf8_;
+  std::vector<size_t> long_blobs_;
+};
+
+// Writes `bytes` in pieces over the zeros column `column` of row `rowid`
+// holds.
+paradox::Status WriteLongBlob(Database* db, const std::string& table, const std::string& column, sqlite3_int64 rowid,
+                              std::string_view bytes) {
+  sqlite3_blob* blob = nullptr;
+  int rc = sqlite3_blob_open(db->get(), "main", table.c_str(), column.c_str(), rowid, 1, &blob);
+  for (size_t at = 0; rc == SQLITE_OK && at < bytes.size(); at += kBlobPiece) {
+    const size_t n = std::min(kBlobPiece, bytes.size() - at);
+    rc = sqlite3_blob_write(blob, bytes.data() + at, static_cast<int>(n), static_cast<int>(at));
+  }
+  paradox::Status s = rc == SQLITE_OK ? paradox::Status::OK() : db->Error();
+  const int closed = sqlite3_blob_close(blob);
+  if (s.ok() && closed != SQLITE_OK) s = db->Error();
+  return s;
 }
 
 std::string CreateTableSql(const paradox::Table& table, const std::string& name,
@@ -175,15 +240,20 @@ paradox::Status WriteTable(Database* db, const paradox::Table& table, const Sqli
   s = db->Prepare(insert + ")", &st);
   if (!s.ok()) return s;
 
-  s = ExportRows(table, &reader, observer, summary, [&](const std::vector<Cell>& values) {
-    for (size_t c = 0; c < values.size(); ++c) {
-      paradox::Status b = Bind(st.get(), static_cast<int>(c + 1), values[c]);
-      if (!b.ok()) return b;
-    }
+  RowBinder binder(table, columns.size());
+  s = ExportRows(table, &reader, observer, summary, [&](const std::vector<ColumnValue>& values) {
+    const int bound = binder.Bind(st.get(), values);
+    if (bound != SQLITE_OK) return paradox::Status::InvalidArgument(sqlite3_errstr(bound));
     const int rc = sqlite3_step(st.get());
     sqlite3_reset(st.get());
-    if (rc == SQLITE_DONE) return paradox::Status::OK();
-    return paradox::Annotate(db->Error(), "record " + std::to_string(summary->records + 1) + ": ");
+    if (rc != SQLITE_DONE)
+      return paradox::Annotate(db->Error(), "record " + std::to_string(summary->records + 1) + ": ");
+    for (size_t c : binder.long_blobs()) {
+      paradox::Status w = WriteLongBlob(db, options.table_name, columns[c].name, sqlite3_last_insert_rowid(db->get()),
+                                        values[c].bytes);
+      if (!w.ok()) return paradox::Annotate(w, "record " + std::to_string(summary->records + 1) + ": ");
+    }
+    return paradox::Status::OK();
   });
   if (!s.ok() || summary->cancelled) return s;
 
@@ -202,10 +272,13 @@ paradox::Status WriteTable(Database* db, const paradox::Table& table, const Sqli
 }
 
 // The export into the database at `path`, rolled back unless it completes.
-paradox::Status ExportInto(const std::string& path, const std::string& name, const paradox::Table& table,
+// A database made anew (`fresh`) is written without syncs: it is only a
+// temporary file until its maker syncs it and renames it into place.
+paradox::Status ExportInto(const std::string& path, const std::string& name, bool fresh, const paradox::Table& table,
                            const SqliteExportOptions& options, ExportObserver* observer, ExportSummary* summary) {
   Database db(path, name);
   paradox::Status s = db.Open();
+  if (s.ok() && fresh) s = db.Exec("PRAGMA synchronous = OFF");
   if (s.ok()) s = WriteTable(&db, table, options, observer, summary);
   if ((!s.ok() || summary->cancelled) && db.get() != nullptr && !sqlite3_get_autocommit(db.get()))
     (void)db.Exec("ROLLBACK");
@@ -232,15 +305,16 @@ paradox::Status ExportToSqlite(const paradox::Table& table, const std::string& o
     s = paradox::Status::InvalidArgument(name + " is a symbolic link; an export never writes through one");
   } else if (exists) {
     // An existing database: the transaction keeps its other tables safe.
-    s = ExportInto(out_path, name, table, options, observer, summary);
+    s = ExportInto(out_path, name, false, table, options, observer, summary);
   } else {
     // A new one is made under a temporary name and appears whole: a killed
     // export leaves no half database under the name asked for.
     TemporaryFile temp;
     s = temp.Create(out_path);
-    if (s.ok()) s = ExportInto(temp.path(), name, table, options, observer, summary);
+    if (s.ok()) s = ExportInto(temp.path(), name, true, table, options, observer, summary);
     if (s.ok() && !summary->cancelled) {
-      s = temp.MoveTo(out_path, false);
+      s = temp.Sync();
+      if (s.ok()) s = temp.MoveTo(out_path, false);
       if (s.ok()) s = SyncFolder(std::filesystem::path(out_path).parent_path().string());
     } else {
       std::error_code ec;
