@@ -3,29 +3,18 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
-#include <cmath>
 #include <filesystem>
-#include <memory>
 #include <system_error>
 
 #include "export/columns.h"
+#include "export/sqlite_database.h"
+#include "export/sqlite_rows.h"
 #include "export/temporary_file.h"
 #include "paradox/status_util.h"
 
 namespace tableexport {
 
 namespace {
-
-// A name inside double quotes, its own quotes doubled: never pasted bare
-// into SQL.
-std::string Quoted(const std::string& name) {
-  std::string out = "\"";
-  for (char c : name) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
 
 const char* DeclaredType(ColumnType type, bool sole_key) {
   switch (type) {
@@ -37,146 +26,6 @@ const char* DeclaredType(ColumnType type, bool sole_key) {
     case ColumnType::kBlob: return "BLOB";
   }
   return "";
-}
-
-struct StatementCloser {
-  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
-
-class Database {
- public:
-  // `name` is the file the user knows (the database may be its temporary).
-  Database(std::string path, std::string name) : path_(std::move(path)), name_(std::move(name)) {}
-  ~Database() { sqlite3_close(db_); }
-
-  paradox::Status Open() {
-    // Never through a link (checked before too; this closes the gap).
-    const int rc = sqlite3_open_v2(path_.c_str(), &db_,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
-    if (rc != SQLITE_OK) return Error();
-    sqlite3_busy_timeout(db_, 5000);
-    return paradox::Status::OK();
-  }
-  paradox::Status Exec(const std::string& sql) {
-    return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK ? paradox::Status::OK()
-                                                                                   : Error();
-  }
-  paradox::Status Prepare(const std::string& sql, Statement* out) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) return Error();
-    out->reset(s);
-    return paradox::Status::OK();
-  }
-  // The type ("table", "index", "view", ...) of the schema object named
-  // `name` in any ASCII letter case, as SQLite compares names; empty if none.
-  paradox::Status SchemaType(const std::string& name, std::string* type) {
-    Statement st;
-    paradox::Status s = Prepare("SELECT type FROM sqlite_master WHERE name = ?1 COLLATE NOCASE", &st);
-    if (!s.ok()) return s;
-    sqlite3_bind_text64(st.get(), 1, name.data(), name.size(), SQLITE_STATIC, SQLITE_UTF8);
-    const int rc = sqlite3_step(st.get());
-    type->clear();
-    if (rc == SQLITE_ROW) type->assign(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
-    else if (rc != SQLITE_DONE) return Error();
-    return paradox::Status::OK();
-  }
-  paradox::Status Error() const {
-    return paradox::Status::IOError(name_ + ": " +
-                                    (db_ != nullptr ? sqlite3_errmsg(db_) : "cannot open the database"));
-  }
-  sqlite3* get() const { return db_; }
-  const std::string& name() const { return name_; }
-
- private:
-  std::string path_;
-  std::string name_;
-  sqlite3* db_ = nullptr;
-};
-
-// A BLOB value longer than this at the end of its row goes in pieces
-// (sqlite3_blob_write into a zeroblob) rather than bound whole: SQLite
-// copies a bound value into the row it builds, and makes no room for the
-// zeros of a zeroblob that only NULLs and other zeroblobs follow (before
-// other values it makes them, and a bound value costs no more).
-constexpr size_t kWholeBlob = 1 << 20;
-constexpr size_t kBlobPiece = 1 << 20;
-
-// Binds the values of one row, text converted to UTF-8 in buffers of its
-// own that the next row reuses.
-class RowBinder {
- public:
-  RowBinder(const paradox::Table& table, size_t columns) : page_(table.code_page()), utf8_(columns) {}
-
-  // Binds `values`; the long BLOBs at the row's end are bound as zeros and
-  // listed in long_blobs(), to be written once the row is in.
-  int Bind(sqlite3_stmt* st, const std::vector<ColumnValue>& values) {
-    long_blobs_.clear();
-    size_t tail = values.size();
-    while (tail > 0 && (values[tail - 1].kind == ColumnValue::Kind::kNull || IsLong(values[tail - 1]))) --tail;
-    for (size_t c = 0; c < values.size(); ++c) {
-      const int rc = c >= tail && IsLong(values[c]) ? BindZeros(st, c, values[c].bytes.size())
-                                                     : BindValue(st, c, values[c]);
-      if (rc != SQLITE_OK) return rc;
-    }
-    return SQLITE_OK;
-  }
-
-  const std::vector<size_t>& long_blobs() const { return long_blobs_; }
-
- private:
-  static bool IsLong(const ColumnValue& v) {
-    return v.kind == ColumnValue::Kind::kBytes && v.bytes.size() > kWholeBlob;
-  }
-
-  int BindZeros(sqlite3_stmt* st, size_t c, size_t size) {
-    long_blobs_.push_back(c);
-    return sqlite3_bind_zeroblob64(st, static_cast<int>(c + 1), size);
-  }
-
-  int BindValue(sqlite3_stmt* st, size_t c, const ColumnValue& v) {
-    const int at = static_cast<int>(c + 1);
-    using Kind = ColumnValue::Kind;
-    switch (v.kind) {
-      case Kind::kNull: return sqlite3_bind_null(st, at);
-      case Kind::kInteger: return sqlite3_bind_int64(st, at, v.integer);
-      case Kind::kBool: return sqlite3_bind_int(st, at, v.boolean ? 1 : 0);
-      case Kind::kReal:
-        // SQLite turns NaN into NULL; the text keeps it apart from an empty value.
-        return std::isnan(v.real) ? sqlite3_bind_text(st, at, "NaN", 3, SQLITE_STATIC)
-                                  : sqlite3_bind_double(st, at, v.real);
-      case Kind::kText:
-        return sqlite3_bind_text64(st, at, v.bytes.data(), v.bytes.size(), SQLITE_STATIC, SQLITE_UTF8);
-      case Kind::kPageText: {
-        std::string& utf8 = utf8_[c];
-        utf8.clear();
-        page_.AppendUtf8(v.bytes, &utf8);
-        return sqlite3_bind_text64(st, at, utf8.data(), utf8.size(), SQLITE_STATIC, SQLITE_UTF8);
-      }
-      case Kind::kBytes: return sqlite3_bind_blob64(st, at, v.bytes.data(), v.bytes.size(), SQLITE_STATIC);
-    }
-    return SQLITE_MISUSE;
-  }
-
-  const paradox::CodePage& page_;
-  std::vector<std::string> utf8_;
-  std::vector<size_t> long_blobs_;
-};
-
-// Writes `bytes` in pieces over the zeros column `column` of row `rowid`
-// holds.
-paradox::Status WriteLongBlob(Database* db, const std::string& table, const std::string& column, sqlite3_int64 rowid,
-                              std::string_view bytes) {
-  sqlite3_blob* blob = nullptr;
-  int rc = sqlite3_blob_open(db->get(), "main", table.c_str(), column.c_str(), rowid, 1, &blob);
-  for (size_t at = 0; rc == SQLITE_OK && at < bytes.size(); at += kBlobPiece) {
-    const size_t n = std::min(kBlobPiece, bytes.size() - at);
-    rc = sqlite3_blob_write(blob, bytes.data() + at, static_cast<int>(n), static_cast<int>(at));
-  }
-  paradox::Status s = rc == SQLITE_OK ? paradox::Status::OK() : db->Error();
-  const int closed = sqlite3_blob_close(blob);
-  if (s.ok() && closed != SQLITE_OK) s = db->Error();
-  return s;
 }
 
 std::string CreateTableSql(const paradox::Table& table, const std::string& name,
@@ -234,27 +83,12 @@ paradox::Status WriteTable(Database* db, const paradox::Table& table, const Sqli
   const std::vector<Column>& columns = reader.columns();
   s = db->Exec(CreateTableSql(table, options.table_name, columns));
   if (!s.ok()) return s;
-  std::string insert = "INSERT INTO " + Quoted(options.table_name) + " VALUES (";
-  for (size_t c = 0; c < columns.size(); ++c) insert += c == 0 ? "?" : ", ?";
-  Statement st;
-  s = db->Prepare(insert + ")", &st);
+  RowInserter rows(db, table.code_page(), options.table_name, columns);
+  s = rows.Prepare();
   if (!s.ok()) return s;
-
-  RowBinder binder(table, columns.size());
-  s = ExportRows(table, &reader, observer, summary, [&](const std::vector<ColumnValue>& values) {
-    const int bound = binder.Bind(st.get(), values);
-    if (bound != SQLITE_OK) return paradox::Status::InvalidArgument(sqlite3_errstr(bound));
-    const int rc = sqlite3_step(st.get());
-    sqlite3_reset(st.get());
-    if (rc != SQLITE_DONE)
-      return paradox::Annotate(db->Error(), "record " + std::to_string(summary->records + 1) + ": ");
-    for (size_t c : binder.long_blobs()) {
-      paradox::Status w = WriteLongBlob(db, options.table_name, columns[c].name, sqlite3_last_insert_rowid(db->get()),
-                                        values[c].bytes);
-      if (!w.ok()) return paradox::Annotate(w, "record " + std::to_string(summary->records + 1) + ": ");
-    }
-    return paradox::Status::OK();
-  });
+  s = ExportRows(table, &reader, observer, summary,
+                 [&](const std::vector<ColumnValue>& values) { return rows.Add(values, summary->records + 1); });
+  if (s.ok() && !summary->cancelled) s = rows.Flush();
   if (!s.ok() || summary->cancelled) return s;
 
   // Built after the rows: one sort instead of an update per row.
