@@ -16,6 +16,10 @@ namespace tableexport {
 
 namespace {
 
+// Rows between two starts of a new database's writeback: its pages go to
+// disk while the export runs, and the sync at the end has little to wait for.
+constexpr uint64_t kWritebackEvery = 1 << 16;
+
 const char* DeclaredType(ColumnType type, bool sole_key) {
   switch (type) {
     // A sole INTEGER key would become SQLite's row id, which numbers a
@@ -63,8 +67,9 @@ paradox::Status IndexName(Database* db, const paradox::Table& table, const std::
   }
 }
 
-paradox::Status WriteTable(Database* db, const paradox::Table& table, const SqliteExportOptions& options,
-                           ExportObserver* observer, ExportSummary* summary) {
+// `fresh`: the temporary file of a database made anew, or null.
+paradox::Status WriteTable(Database* db, TemporaryFile* fresh, const paradox::Table& table,
+                           const SqliteExportOptions& options, ExportObserver* observer, ExportSummary* summary) {
   std::string existing;
   paradox::Status s = db->Exec("BEGIN IMMEDIATE");
   if (s.ok()) s = db->SchemaType(options.table_name, &existing);
@@ -86,8 +91,10 @@ paradox::Status WriteTable(Database* db, const paradox::Table& table, const Sqli
   RowInserter rows(db, table.code_page(), options.table_name, columns);
   s = rows.Prepare();
   if (!s.ok()) return s;
-  s = ExportRows(table, &reader, observer, summary,
-                 [&](const std::vector<ColumnValue>& values) { return rows.Add(values, summary->records + 1); });
+  s = ExportRows(table, &reader, observer, summary, [&](const std::vector<ColumnValue>& values) {
+    if (fresh != nullptr && summary->records % kWritebackEvery == 0) fresh->StartWriteback();
+    return rows.Add(values, summary->records + 1);
+  });
   if (s.ok() && !summary->cancelled) s = rows.Flush();
   if (!s.ok() || summary->cancelled) return s;
 
@@ -106,14 +113,15 @@ paradox::Status WriteTable(Database* db, const paradox::Table& table, const Sqli
 }
 
 // The export into the database at `path`, rolled back unless it completes.
-// A database made anew (`fresh`) is written without syncs: it is only a
-// temporary file until its maker syncs it and renames it into place.
-paradox::Status ExportInto(const std::string& path, const std::string& name, bool fresh, const paradox::Table& table,
-                           const SqliteExportOptions& options, ExportObserver* observer, ExportSummary* summary) {
+// A database made anew (`fresh`, its temporary file) is written without
+// syncs: it is only a temporary file until it is synced and renamed.
+paradox::Status ExportInto(const std::string& path, const std::string& name, TemporaryFile* fresh,
+                           const paradox::Table& table, const SqliteExportOptions& options, ExportObserver* observer,
+                           ExportSummary* summary) {
   Database db(path, name);
   paradox::Status s = db.Open();
-  if (s.ok() && fresh) s = db.Exec("PRAGMA synchronous = OFF");
-  if (s.ok()) s = WriteTable(&db, table, options, observer, summary);
+  if (s.ok() && fresh != nullptr) s = db.Exec("PRAGMA synchronous = OFF");
+  if (s.ok()) s = WriteTable(&db, fresh, table, options, observer, summary);
   if ((!s.ok() || summary->cancelled) && db.get() != nullptr && !sqlite3_get_autocommit(db.get()))
     (void)db.Exec("ROLLBACK");
   return s;
@@ -139,13 +147,13 @@ paradox::Status ExportToSqlite(const paradox::Table& table, const std::string& o
     s = paradox::Status::InvalidArgument(name + " is a symbolic link; an export never writes through one");
   } else if (exists) {
     // An existing database: the transaction keeps its other tables safe.
-    s = ExportInto(out_path, name, false, table, options, observer, summary);
+    s = ExportInto(out_path, name, nullptr, table, options, observer, summary);
   } else {
     // A new one is made under a temporary name and appears whole: a killed
     // export leaves no half database under the name asked for.
     TemporaryFile temp;
     s = temp.Create(out_path);
-    if (s.ok()) s = ExportInto(temp.path(), name, true, table, options, observer, summary);
+    if (s.ok()) s = ExportInto(temp.path(), name, &temp, table, options, observer, summary);
     if (s.ok() && !summary->cancelled) {
       s = temp.Sync();
       if (s.ok()) s = temp.MoveTo(out_path, false);

@@ -153,6 +153,10 @@ paradox::Status TemporaryFile::Sync() {
   return paradox::Status::OK();
 }
 
+void TemporaryFile::StartWriteback() {
+  if (fd_ >= 0) (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 paradox::Status TemporaryFile::Close() {
   const int fd = fd_;
   fd_ = -1;
