@@ -90,9 +90,9 @@ void ExportAgainstDump(benchmark::State& state, const std::string& out_name) {
 }
 
 void BM_PdxtoolExportSqlite(benchmark::State& state) { ExportAgainstDump(state, "lorvane-export-bench.sqlite"); }
-BENCHMARK(BM_PdxtoolExportSqlite)->Arg(10)->Arg(bench::kMbValues)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdxtoolExportSqlite)->Arg(10)->Arg(bench::kMbValues)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PdxtoolExportCsv(benchmark::State& state) { ExportAgainstDump(state, "lorvane-export-bench.csv"); }
-BENCHMARK(BM_PdxtoolExportCsv)->Arg(bench::kMbValues)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdxtoolExportCsv)->Arg(bench::kMbValues)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
