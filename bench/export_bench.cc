@@ -1,7 +1,9 @@
-// `pdxtool export` of the bench tables into a new SQLite database, against
-// `pdxtool dump` of the same table (dump_bench.cc): the whole process each
-// time, with its peak memory as a counter, which must not grow with the
-// table.
+// `pdxtool export` of the bench tables into a new SQLite database and into
+// CSV, against `pdxtool dump` of the same table run side by side: the whole
+// process each time, in turns, so that both see the same machine.
+// Counters: `x_dump`, the median export over the median dump; `peak_MiB`
+// and `dump_peak_MiB`, the children's peak resident sets, which must not
+// grow with the table.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -9,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -18,9 +21,13 @@
 
 namespace {
 
-// Runs pdxtool with `args`, output to /dev/null; the child's peak resident
-// set in KiB, or -1 when it failed.
-long RunPdxtool(std::vector<std::string> args) {
+struct ChildRun {
+  double seconds = -1;  // -1: it failed
+  long peak_kib = 0;
+};
+
+// Runs pdxtool with `args`, output to /dev/null.
+ChildRun RunPdxtool(std::vector<std::string> args) {
   args.insert(args.begin(), PDXTOOL_PATH);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -28,6 +35,7 @@ long RunPdxtool(std::vector<std::string> args) {
   // A child's peak counts what it inherited at fork until exec: the free heap
   // this process keeps after building tables would show as pdxtool's.
   malloc_trim(0);
+  const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
     if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
@@ -36,45 +44,55 @@ long RunPdxtool(std::vector<std::string> args) {
   }
   int status = 0;
   rusage usage{};
+  ChildRun run;
   if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return -1;
-  return usage.ru_maxrss;
+    return run;
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.peak_kib = usage.ru_maxrss;
+  return run;
 }
 
-void Run(benchmark::State& state, const std::vector<std::string>& args, const std::string& out) {
-  long peak = 0;
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The export of the table of `records` records to `out` (the file name
+// says which kind), and a dump of it, in turns.
+void ExportAgainstDump(benchmark::State& state, const std::string& out_name) {
+  const std::string path = bench::BenchTable(state.range(0));
+  if (path.empty()) return state.SkipWithError("could not build the table");
+  const std::string out = (std::filesystem::temp_directory_path() / out_name).string();
+  std::vector<double> exports, dumps;
+  long peak = 0, dump_peak = 0;
   for (auto _ : state) {
+    state.PauseTiming();
     std::filesystem::remove(out);
-    const long kib = RunPdxtool(args);
-    if (kib < 0) return state.SkipWithError("pdxtool failed");
-    peak = std::max(peak, kib);
+    // Which goes first changes every time: neither always meets a cold cache.
+    ChildRun dump;
+    if (exports.size() % 2 == 1) dump = RunPdxtool({"dump", path});
+    state.ResumeTiming();
+    const ChildRun run = RunPdxtool({"export", path, out});
+    state.PauseTiming();
+    if (exports.size() % 2 == 0) dump = RunPdxtool({"dump", path});
+    state.ResumeTiming();
+    if (run.seconds < 0) return state.SkipWithError("pdxtool export failed");
+    if (dump.seconds < 0) return state.SkipWithError("pdxtool dump failed");
+    exports.push_back(run.seconds);
+    dumps.push_back(dump.seconds);
+    peak = std::max(peak, run.peak_kib);
+    dump_peak = std::max(dump_peak, dump.peak_kib);
   }
   std::filesystem::remove(out);
+  state.counters["x_dump"] = Median(exports) / Median(dumps);
   state.counters["peak_MiB"] = static_cast<double>(peak) / 1024;
+  state.counters["dump_peak_MiB"] = static_cast<double>(dump_peak) / 1024;
 }
 
-void BM_PdxtoolExportSqlite(benchmark::State& state) {
-  const std::string path = bench::BenchTable(state.range(0));
-  if (path.empty()) return state.SkipWithError("could not build the table");
-  const std::string out = (std::filesystem::temp_directory_path() / "lorvane-export-bench.sqlite").string();
-  Run(state, {"export", path, out}, out);
-}
-BENCHMARK(BM_PdxtoolExportSqlite)->Arg(10)->Arg(bench::kMbValues)->Arg(1000000)->Unit(benchmark::kMillisecond);
+void BM_PdxtoolExportSqlite(benchmark::State& state) { ExportAgainstDump(state, "lorvane-export-bench.sqlite"); }
+BENCHMARK(BM_PdxtoolExportSqlite)->Arg(10)->Arg(bench::kMbValues)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_PdxtoolExportCsv(benchmark::State& state) {
-  const std::string path = bench::BenchTable(state.range(0));
-  if (path.empty()) return state.SkipWithError("could not build the table");
-  const std::string out = (std::filesystem::temp_directory_path() / "lorvane-export-bench.csv").string();
-  Run(state, {"export", path, out}, out);
-}
-BENCHMARK(BM_PdxtoolExportCsv)->Arg(bench::kMbValues)->Arg(1000000)->Unit(benchmark::kMillisecond);
-
-// Dump's peak memory, for the same comparison (its time is in dump_bench.cc).
-void BM_PdxtoolDumpPeak(benchmark::State& state) {
-  const std::string path = bench::BenchTable(state.range(0));
-  if (path.empty()) return state.SkipWithError("could not build the table");
-  Run(state, {"dump", path}, "");
-}
-BENCHMARK(BM_PdxtoolDumpPeak)->Arg(bench::kMbValues)->Arg(1000000)->Unit(benchmark::kMillisecond);
+void BM_PdxtoolExportCsv(benchmark::State& state) { ExportAgainstDump(state, "lorvane-export-bench.csv"); }
+BENCHMARK(BM_PdxtoolExportCsv)->Arg(bench::kMbValues)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

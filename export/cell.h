@@ -1,5 +1,6 @@
-// One field of one record in the forms that leave the engine: what dump
-// writes as JSON and export writes to SQLite or CSV.
+// One field of one record in the forms that leave the engine, as a value
+// that owns its bytes: what dump writes as JSON. Exports read the same
+// forms without copies through RowReader (columns.h).
 #pragma once
 
 #include <cstdint>

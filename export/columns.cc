@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <set>
 
+#include "export/calendar.h"
 #include "export/record_scan.h"
 #include "paradox/formatted_memo.h"
 #include "paradox/graphic_header.h"
+#include "paradox/value_codec.h"
 
 namespace tableexport {
 
@@ -65,67 +67,143 @@ std::vector<Column> PlanColumns(const paradox::Table& table, const ColumnOptions
 }
 
 RowReader::RowReader(const paradox::Table& table, const ColumnOptions& options)
-    : table_(table), options_(options), columns_(PlanColumns(table, options)), values_(columns_.size()) {}
+    : table_(table),
+      options_(options),
+      columns_(PlanColumns(table, options)),
+      values_(columns_.size()),
+      bytes_(columns_.size()),
+      text_(columns_.size()),
+      record_size_(table.info().record_size) {}
 
 int RowReader::Read(std::string_view record, uint64_t index, ExportObserver* observer) {
-  const auto& fields = table_.fields();
   int failed = 0;
   for (size_t c = 0; c < columns_.size(); ++c) {
-    const Column& column = columns_[c];
-    Cell& out = values_[c];
     // A formatted memo's second column takes the bytes its first one read.
-    if (column.stored_bytes) {
-      out.kind = cell_.kind;
-      out.bytes.swap(cell_.bytes);
+    if (columns_[c].stored_bytes) {
+      values_[c].kind = blob_read_ ? ColumnValue::Kind::kBytes : ColumnValue::Kind::kNull;
+      values_[c].bytes = bytes_[c - 1];
       continue;
     }
-    const paradox::Field& field = fields[column.field];
-    paradox::Status s = ReadCell(table_, record, column.field, &cell_);
+    blob_read_ = false;
+    paradox::Status s = ReadValue(record, c);
     if (!s.ok()) {
       ++failed;
-      if (observer != nullptr) observer->ValueFailed(index + 1, field.name, s.message());
-    }
-    if (cell_.kind != Cell::Kind::kBytes || !field.is_blob()) {
-      out.kind = cell_.kind;
-      out.integer = cell_.integer;
-      out.real = cell_.real;
-      out.boolean = cell_.boolean;
-      out.bytes.swap(cell_.bytes);
-      continue;
-    }
-    switch (field.type) {
-      case FieldType::kMemo:
-        out.kind = Cell::Kind::kText;
-        out.bytes = table_.code_page().ToUtf8(cell_.bytes);
-        break;
-      case FieldType::kFmtMemo: {
-        std::string plain;
-        if (paradox::FormattedMemoPlainText(cell_.bytes, &plain)) {
-          out.kind = Cell::Kind::kText;
-          out.bytes = table_.code_page().ToUtf8(plain);
-        } else {
-          out.kind = Cell::Kind::kNull;
-        }
-        break;  // cell_ keeps the bytes for the next column
-      }
-      case FieldType::kGraphic:
-        out.kind = Cell::Kind::kBytes;
-        out.bytes.swap(cell_.bytes);
-        if (options_.picture &&
-            paradox::HasGraphicHeader(out.bytes, out.bytes.size(), paradox::kGraphicTypeBitmap))
-          out.bytes.erase(0, paradox::kGraphicHeaderSize);
-        break;
-      default:
-        out.kind = Cell::Kind::kBytes;
-        out.bytes.swap(cell_.bytes);
+      values_[c].kind = ColumnValue::Kind::kNull;
+      if (observer != nullptr) observer->ValueFailed(index + 1, columns_[c].name, s.message());
     }
   }
   return failed;
 }
 
+paradox::Status RowReader::ReadValue(std::string_view record, size_t c) {
+  using Kind = ColumnValue::Kind;
+  const int field = columns_[c].field;
+  const paradox::Field& place = table_.fields()[field];
+  ColumnValue& out = values_[c];
+  out.kind = Kind::kNull;
+  out.bytes = {};
+  std::string& text = text_[c];
+  text.clear();
+  // The fields' places hold only for a record of the table's size; the
+  // table explains any other.
+  paradox::Status s = record.size() == record_size_
+                          ? paradox::DecodeField(place, record.substr(place.offset, place.width), &view_)
+                          : table_.DecodeValue(record, field, &view_);
+  if (!s.ok()) return s;
+  using ViewKind = paradox::Value::Kind;
+  switch (view_.kind) {
+    case ViewKind::kNull: break;
+    case ViewKind::kText:
+      out.kind = Kind::kPageText;
+      out.bytes = view_.bytes;
+      break;
+    case ViewKind::kInteger:
+      out.kind = Kind::kInteger;
+      out.integer = view_.integer;
+      break;
+    case ViewKind::kFloat:
+      out.kind = Kind::kReal;
+      out.real = view_.real;
+      break;
+    case ViewKind::kBool:
+      out.kind = Kind::kBool;
+      out.boolean = view_.boolean;
+      break;
+    case ViewKind::kDate:
+      text = FormatDate(view_.integer);
+      out.kind = Kind::kText;
+      break;
+    case ViewKind::kTime:
+      if (auto formatted = FormatTime(view_.integer)) {
+        text = *formatted;
+        out.kind = Kind::kText;
+      } else {
+        out.kind = Kind::kInteger;
+        out.integer = view_.integer;
+      }
+      break;
+    case ViewKind::kTimestamp:
+      if (auto formatted = FormatTimestamp(view_.real)) {
+        text = *formatted;
+        out.kind = Kind::kText;
+      } else {
+        out.kind = Kind::kReal;
+        out.real = view_.real;
+      }
+      break;
+    case ViewKind::kBcd:
+      // Its digits lie in view_, which the next value reuses.
+      text.assign(view_.bytes);
+      out.kind = Kind::kText;
+      break;
+    case ViewKind::kBytes:
+      out.kind = Kind::kBytes;
+      out.bytes = view_.bytes;
+      break;
+    case ViewKind::kBlob: return ReadBlobValue(record, c);
+  }
+  if (out.kind == Kind::kText) out.bytes = text;
+  return paradox::Status::OK();
+}
+
+paradox::Status RowReader::ReadBlobValue(std::string_view record, size_t c) {
+  using Kind = ColumnValue::Kind;
+  const int field = columns_[c].field;
+  std::string& bytes = bytes_[c];
+  paradox::Status s = table_.ReadBlob(record, field, &bytes);
+  if (!s.ok()) return s;
+  blob_read_ = true;
+  ColumnValue& out = values_[c];
+  std::string& text = text_[c];
+  switch (table_.fields()[field].type) {
+    case FieldType::kMemo:
+      out.kind = Kind::kPageText;
+      out.bytes = bytes;
+      break;
+    case FieldType::kFmtMemo:
+      // NULL when its structure is not understood; its second column
+      // takes `bytes` either way.
+      if (paradox::FormattedMemoPlainText(bytes, &text)) {
+        out.kind = Kind::kPageText;
+        out.bytes = text;
+      }
+      break;
+    case FieldType::kGraphic:
+      out.kind = Kind::kBytes;
+      out.bytes = bytes;
+      if (options_.picture && paradox::HasGraphicHeader(bytes, bytes.size(), paradox::kGraphicTypeBitmap))
+        out.bytes.remove_prefix(paradox::kGraphicHeaderSize);
+      break;
+    default:
+      out.kind = Kind::kBytes;
+      out.bytes = bytes;
+  }
+  return paradox::Status::OK();
+}
+
 paradox::Status ExportRows(const paradox::Table& table, RowReader* reader, ExportObserver* observer,
                            ExportSummary* summary,
-                           const std::function<paradox::Status(const std::vector<Cell>&)>& write_row) {
+                           const std::function<paradox::Status(const std::vector<ColumnValue>&)>& write_row) {
   const uint64_t total = table.record_count();
   paradox::Status failure;
   paradox::Status s = ScanRecords(table, [&](uint64_t index, std::string_view record) {

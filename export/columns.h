@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "export/cell.h"
 #include "export/export_observer.h"
 #include "paradox/status.h"
 #include "paradox/paradox_table.h"
+#include "paradox/value.h"
 
 namespace tableexport {
 
@@ -38,26 +39,55 @@ struct ColumnOptions {
 
 std::vector<Column> PlanColumns(const paradox::Table& table, const ColumnOptions& options);
 
-// Reads records into column values: memos decoded to UTF-8 with the
-// table's code page, a formatted memo's plain text (NULL when its
-// structure is not understood; its bytes are in the second column).
+// One column's value in one record, its bytes borrowed.
+struct ColumnValue {
+  enum class Kind : uint8_t {
+    kNull,
+    kInteger,   // Short, Long, AutoInc; a time outside one day (milliseconds)
+    kReal,      // Number, Money; a timestamp too large for a date
+    kBool,      // Logical
+    kText,      // UTF-8: dates, times, timestamps (calendar.h); BCD digits
+    kPageText,  // in the table's code page: Alpha, a memo, a formatted memo's plain text
+    kBytes,     // a Bytes field (full width) or a BLOB value, exactly as stored
+  };
+  Kind kind = Kind::kNull;
+  int64_t integer = 0;
+  double real = 0;
+  bool boolean = false;
+  std::string_view bytes;
+};
+
+// Reads records into column values with no allocation once its buffers
+// have grown: text stays in the code page for the writer to convert on its
+// way out, and a BLOB value is read once into its column's own buffer.
 class RowReader {
  public:
   RowReader(const paradox::Table& table, const ColumnOptions& options);
 
   const std::vector<Column>& columns() const { return columns_; }
 
-  // One value per column into values(). A value that cannot be read becomes
-  // NULL and goes to `observer` (may be null); returns how many did.
+  // One value per column into values(), valid until the next Read and as
+  // long as `record`. A value that cannot be read becomes NULL and goes to
+  // `observer` (may be null); returns how many did.
   int Read(std::string_view record, uint64_t index, ExportObserver* observer);
-  const std::vector<Cell>& values() const { return values_; }
+  const std::vector<ColumnValue>& values() const { return values_; }
 
  private:
+  // Column `c`'s value, from the record and, for a BLOB field, the .MB.
+  paradox::Status ReadValue(std::string_view record, size_t c);
+  paradox::Status ReadBlobValue(std::string_view record, size_t c);
+
   const paradox::Table& table_;
   ColumnOptions options_;
   std::vector<Column> columns_;
-  std::vector<Cell> values_;
-  Cell cell_;
+  std::vector<ColumnValue> values_;
+  // Per column: a BLOB value's bytes, and text made from a value (a date, a
+  // formatted memo's plain text).
+  std::vector<std::string> bytes_;
+  std::vector<std::string> text_;
+  paradox::ValueView view_;
+  bool blob_read_ = false;  // the last BLOB field's value was read: a formatted memo's second column has it
+  size_t record_size_;
 };
 
 // Every record through `reader` into `write_row`, with progress and
@@ -65,6 +95,6 @@ class RowReader {
 // record read or `write_row` error.
 paradox::Status ExportRows(const paradox::Table& table, RowReader* reader, ExportObserver* observer,
                            ExportSummary* summary,
-                           const std::function<paradox::Status(const std::vector<Cell>&)>& write_row);
+                           const std::function<paradox::Status(const std::vector<ColumnValue>&)>& write_row);
 
 }  // namespace tableexport

@@ -1,10 +1,14 @@
 #include "export/csv_export.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "export/base64.h"
 #include "export/columns.h"
+#include "export/csv_text.h"
+#include "export/output_buffer.h"
 
 namespace tableexport {
 
@@ -12,46 +16,119 @@ namespace {
 
 // Bytes gathered before each write to the sink.
 constexpr size_t kFlushAt = 1 << 20;
+// A long value goes out in pieces of this many of its bytes, whole base64
+// groups of three, so that it is never held twice.
+constexpr size_t kPiece = 3 << 16;
 
-void AppendField(std::string* out, std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos && !text.empty()) {
-    out->append(text);
-    return;
-  }
-  out->push_back('"');
-  for (char c : text) {
-    if (c == '"') out->push_back('"');
-    out->push_back(c);
-  }
-  out->push_back('"');
-}
-
-void AppendNumber(std::string* out, double value) {
+char* WriteNumber(char* w, double value) {
   if (std::isnan(value)) {
-    out->append("NaN");
-  } else if (std::isinf(value)) {
-    out->append(value > 0 ? "Infinity" : "-Infinity");
-  } else {
-    if (value == 0) value = 0;  // no "-0"
-    char buf[32];
-    out->append(buf, std::to_chars(buf, buf + sizeof(buf), value).ptr);
+    std::memcpy(w, "NaN", 3);
+    return w + 3;
   }
+  if (std::isinf(value)) {
+    const std::string_view text = value > 0 ? "Infinity" : "-Infinity";
+    std::memcpy(w, text.data(), text.size());
+    return w + text.size();
+  }
+  if (value == 0) value = 0;  // no "-0"
+  return std::to_chars(w, w + 32, value).ptr;
 }
 
-void AppendCell(std::string* out, const Cell& v) {
-  switch (v.kind) {
-    case Cell::Kind::kNull: break;
-    case Cell::Kind::kInteger: {
-      char buf[24];
-      out->append(buf, std::to_chars(buf, buf + sizeof(buf), v.integer).ptr);
-      break;
+// Rows gathered in a buffer and written to the sink about a megabyte at a
+// time.
+class CsvWriter {
+ public:
+  CsvWriter(const paradox::Table& table, ByteSink* sink)
+      : sink_(sink), out_(kFlushAt + CsvText::Room(kPiece)), text_(table.code_page()) {}
+
+  void AppendHeader(const std::vector<Column>& columns) {
+    for (size_t c = 0; c < columns.size(); ++c) {
+      if (c > 0) out_.Append(",");
+      AppendText(columns[c].name);
     }
-    case Cell::Kind::kReal: AppendNumber(out, v.real); break;
-    case Cell::Kind::kBool: out->append(v.boolean ? "true" : "false"); break;
-    case Cell::Kind::kText: AppendField(out, v.bytes); break;
-    case Cell::Kind::kBytes: out->append(Base64Encode(v.bytes)); break;
+    out_.Append("\r\n");
   }
-}
+
+  paradox::Status AppendRow(const std::vector<ColumnValue>& values) {
+    for (size_t c = 0; c < values.size(); ++c) {
+      if (c > 0) out_.Append(",");
+      paradox::Status s = AppendValue(values[c]);
+      if (!s.ok()) return s;
+    }
+    out_.Append("\r\n");
+    return out_.size() < kFlushAt ? paradox::Status::OK() : Flush();
+  }
+
+  paradox::Status Flush() {
+    if (out_.size() == 0) return paradox::Status::OK();
+    paradox::Status s = sink_->Write(out_.view());
+    out_.Clear();
+    return s;
+  }
+
+ private:
+  paradox::Status AppendValue(const ColumnValue& v) {
+    using Kind = ColumnValue::Kind;
+    switch (v.kind) {
+      case Kind::kNull: break;
+      case Kind::kInteger: {
+        char* w = out_.Room(24);
+        out_.Commit(std::to_chars(w, w + 24, v.integer).ptr);
+        break;
+      }
+      case Kind::kReal: {
+        char* w = out_.Room(32);
+        out_.Commit(WriteNumber(w, v.real));
+        break;
+      }
+      case Kind::kBool: out_.Append(v.boolean ? "true" : "false"); break;
+      case Kind::kText: AppendText(v.bytes); break;
+      case Kind::kPageText: return AppendPageText(v.bytes);
+      case Kind::kBytes: return AppendBase64(v.bytes);
+    }
+    return paradox::Status::OK();
+  }
+
+  // UTF-8 text: dates, times, BCD digits and the header's names.
+  void AppendText(std::string_view text) {
+    if (!CsvNeedsQuotes(text)) return out_.Append(text);
+    quoted_.clear();
+    AppendCsvField(&quoted_, text);
+    out_.Append(quoted_);
+  }
+
+  paradox::Status AppendPageText(std::string_view bytes) {
+    const bool quoted = text_.NeedsQuotes(bytes);
+    if (quoted) out_.Append("\"");
+    do {
+      const std::string_view piece = bytes.substr(0, kPiece);
+      bytes.remove_prefix(piece.size());
+      out_.Commit(text_.Write(out_.Room(CsvText::Room(piece.size())), piece, quoted));
+      paradox::Status s = FlushWhenFull();
+      if (!s.ok()) return s;
+    } while (!bytes.empty());
+    if (quoted) out_.Append("\"");
+    return paradox::Status::OK();
+  }
+
+  paradox::Status AppendBase64(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const std::string_view piece = bytes.substr(0, kPiece);
+      bytes.remove_prefix(piece.size());
+      out_.Commit(WriteBase64(out_.Room(Base64Room(piece.size())), piece));
+      paradox::Status s = FlushWhenFull();
+      if (!s.ok()) return s;
+    }
+    return paradox::Status::OK();
+  }
+
+  paradox::Status FlushWhenFull() { return out_.size() < kFlushAt ? paradox::Status::OK() : Flush(); }
+
+  ByteSink* sink_;
+  OutputBuffer out_;
+  const CsvText text_;
+  std::string quoted_;
+};
 
 }  // namespace
 
@@ -62,24 +139,11 @@ paradox::Status ExportToCsv(const paradox::Table& table, ByteSink* sink, const C
   column_options.blobs = options.blobs;
   column_options.picture = options.picture;
   RowReader reader(table, column_options);
-  std::string out;
-  for (size_t c = 0; c < reader.columns().size(); ++c) {
-    if (c > 0) out.push_back(',');
-    AppendField(&out, reader.columns()[c].name);
-  }
-  out.append("\r\n");
-  paradox::Status s = ExportRows(table, &reader, observer, summary, [&](const std::vector<Cell>& values) {
-    for (size_t c = 0; c < values.size(); ++c) {
-      if (c > 0) out.push_back(',');
-      AppendCell(&out, values[c]);
-    }
-    out.append("\r\n");
-    if (out.size() < kFlushAt) return paradox::Status::OK();
-    paradox::Status w = sink->Write(out);
-    out.clear();
-    return w;
-  });
-  if (s.ok() && !summary->cancelled && !out.empty()) s = sink->Write(out);
+  CsvWriter writer(table, sink);
+  writer.AppendHeader(reader.columns());
+  paradox::Status s = ExportRows(table, &reader, observer, summary,
+                                 [&](const std::vector<ColumnValue>& values) { return writer.AppendRow(values); });
+  if (s.ok() && !summary->cancelled) s = writer.Flush();
   return s;
 }
 

@@ -3,12 +3,12 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
-#include <cmath>
 #include <filesystem>
-#include <memory>
 #include <system_error>
 
 #include "export/columns.h"
+#include "export/sqlite_database.h"
+#include "export/sqlite_rows.h"
 #include "export/temporary_file.h"
 #include "paradox/status_util.h"
 
@@ -16,16 +16,9 @@ namespace tableexport {
 
 namespace {
 
-// A name inside double quotes, its own quotes doubled: never pasted bare
-// into SQL.
-std::string Quoted(const std::string& name) {
-  std::string out = "\"";
-  for (char c : name) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
+// Rows between two starts of a new database's writeback: its pages go to
+// disk while the export runs, and the sync at the end has little to wait for.
+constexpr uint64_t kWritebackEvery = 1 << 16;
 
 const char* DeclaredType(ColumnType type, bool sole_key) {
   switch (type) {
@@ -37,81 +30,6 @@ const char* DeclaredType(ColumnType type, bool sole_key) {
     case ColumnType::kBlob: return "BLOB";
   }
   return "";
-}
-
-struct StatementCloser {
-  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
-
-class Database {
- public:
-  // `name` is the file the user knows (the database may be its temporary).
-  Database(std::string path, std::string name) : path_(std::move(path)), name_(std::move(name)) {}
-  ~Database() { sqlite3_close(db_); }
-
-  paradox::Status Open() {
-    // Never through a link (checked before too; this closes the gap).
-    const int rc = sqlite3_open_v2(path_.c_str(), &db_,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
-    if (rc != SQLITE_OK) return Error();
-    sqlite3_busy_timeout(db_, 5000);
-    return paradox::Status::OK();
-  }
-  paradox::Status Exec(const std::string& sql) {
-    return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK ? paradox::Status::OK()
-                                                                                   : Error();
-  }
-  paradox::Status Prepare(const std::string& sql, Statement* out) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) return Error();
-    out->reset(s);
-    return paradox::Status::OK();
-  }
-  // The type ("table", "index", "view", ...) of the schema object named
-  // `name` in any ASCII letter case, as SQLite compares names; empty if none.
-  paradox::Status SchemaType(const std::string& name, std::string* type) {
-    Statement st;
-    paradox::Status s = Prepare("SELECT type FROM sqlite_master WHERE name = ?1 COLLATE NOCASE", &st);
-    if (!s.ok()) return s;
-    sqlite3_bind_text64(st.get(), 1, name.data(), name.size(), SQLITE_STATIC, SQLITE_UTF8);
-    const int rc = sqlite3_step(st.get());
-    type->clear();
-    if (rc == SQLITE_ROW) type->assign(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
-    else if (rc != SQLITE_DONE) return Error();
-    return paradox::Status::OK();
-  }
-  paradox::Status Error() const {
-    return paradox::Status::IOError(name_ + ": " +
-                                    (db_ != nullptr ? sqlite3_errmsg(db_) : "cannot open the database"));
-  }
-  sqlite3* get() const { return db_; }
-  const std::string& name() const { return name_; }
-
- private:
-  std::string path_;
-  std::string name_;
-  sqlite3* db_ = nullptr;
-};
-
-paradox::Status Bind(sqlite3_stmt* st, int at, const Cell& v) {
-  int rc = SQLITE_OK;
-  switch (v.kind) {
-    case Cell::Kind::kNull: rc = sqlite3_bind_null(st, at); break;
-    case Cell::Kind::kInteger: rc = sqlite3_bind_int64(st, at, v.integer); break;
-    case Cell::Kind::kBool: rc = sqlite3_bind_int(st, at, v.boolean ? 1 : 0); break;
-    case Cell::Kind::kReal:
-      // SQLite turns NaN into NULL; the text keeps it apart from an empty value.
-      rc = std::isnan(v.real) ? sqlite3_bind_text(st, at, "NaN", 3, SQLITE_STATIC)
-                              : sqlite3_bind_double(st, at, v.real);
-      break;
-    case Cell::Kind::kText:
-      rc = sqlite3_bind_text64(st, at, v.bytes.data(), v.bytes.size(), SQLITE_STATIC, SQLITE_UTF8);
-      break;
-    case Cell::Kind::kBytes: rc = sqlite3_bind_blob64(st, at, v.bytes.data(), v.bytes.size(), SQLITE_STATIC); break;
-  }
-  return rc == SQLITE_OK ? paradox::Status::OK()
-                         : paradox::Status::InvalidArgument(sqlite3_errstr(rc));
 }
 
 std::string CreateTableSql(const paradox::Table& table, const std::string& name,
@@ -149,8 +67,9 @@ paradox::Status IndexName(Database* db, const paradox::Table& table, const std::
   }
 }
 
-paradox::Status WriteTable(Database* db, const paradox::Table& table, const SqliteExportOptions& options,
-                           ExportObserver* observer, ExportSummary* summary) {
+// `fresh`: the temporary file of a database made anew, or null.
+paradox::Status WriteTable(Database* db, TemporaryFile* fresh, const paradox::Table& table,
+                           const SqliteExportOptions& options, ExportObserver* observer, ExportSummary* summary) {
   std::string existing;
   paradox::Status s = db->Exec("BEGIN IMMEDIATE");
   if (s.ok()) s = db->SchemaType(options.table_name, &existing);
@@ -169,22 +88,14 @@ paradox::Status WriteTable(Database* db, const paradox::Table& table, const Sqli
   const std::vector<Column>& columns = reader.columns();
   s = db->Exec(CreateTableSql(table, options.table_name, columns));
   if (!s.ok()) return s;
-  std::string insert = "INSERT INTO " + Quoted(options.table_name) + " VALUES (";
-  for (size_t c = 0; c < columns.size(); ++c) insert += c == 0 ? "?" : ", ?";
-  Statement st;
-  s = db->Prepare(insert + ")", &st);
+  RowInserter rows(db, table.code_page(), options.table_name, columns);
+  s = rows.Prepare();
   if (!s.ok()) return s;
-
-  s = ExportRows(table, &reader, observer, summary, [&](const std::vector<Cell>& values) {
-    for (size_t c = 0; c < values.size(); ++c) {
-      paradox::Status b = Bind(st.get(), static_cast<int>(c + 1), values[c]);
-      if (!b.ok()) return b;
-    }
-    const int rc = sqlite3_step(st.get());
-    sqlite3_reset(st.get());
-    if (rc == SQLITE_DONE) return paradox::Status::OK();
-    return paradox::Annotate(db->Error(), "record " + std::to_string(summary->records + 1) + ": ");
+  s = ExportRows(table, &reader, observer, summary, [&](const std::vector<ColumnValue>& values) {
+    if (fresh != nullptr && summary->records % kWritebackEvery == 0) fresh->StartWriteback();
+    return rows.Add(values, summary->records + 1);
   });
+  if (s.ok() && !summary->cancelled) s = rows.Flush();
   if (!s.ok() || summary->cancelled) return s;
 
   // Built after the rows: one sort instead of an update per row.
@@ -202,11 +113,15 @@ paradox::Status WriteTable(Database* db, const paradox::Table& table, const Sqli
 }
 
 // The export into the database at `path`, rolled back unless it completes.
-paradox::Status ExportInto(const std::string& path, const std::string& name, const paradox::Table& table,
-                           const SqliteExportOptions& options, ExportObserver* observer, ExportSummary* summary) {
+// A database made anew (`fresh`, its temporary file) is written without
+// syncs: it is only a temporary file until it is synced and renamed.
+paradox::Status ExportInto(const std::string& path, const std::string& name, TemporaryFile* fresh,
+                           const paradox::Table& table, const SqliteExportOptions& options, ExportObserver* observer,
+                           ExportSummary* summary) {
   Database db(path, name);
   paradox::Status s = db.Open();
-  if (s.ok()) s = WriteTable(&db, table, options, observer, summary);
+  if (s.ok() && fresh != nullptr) s = db.Exec("PRAGMA synchronous = OFF");
+  if (s.ok()) s = WriteTable(&db, fresh, table, options, observer, summary);
   if ((!s.ok() || summary->cancelled) && db.get() != nullptr && !sqlite3_get_autocommit(db.get()))
     (void)db.Exec("ROLLBACK");
   return s;
@@ -232,15 +147,16 @@ paradox::Status ExportToSqlite(const paradox::Table& table, const std::string& o
     s = paradox::Status::InvalidArgument(name + " is a symbolic link; an export never writes through one");
   } else if (exists) {
     // An existing database: the transaction keeps its other tables safe.
-    s = ExportInto(out_path, name, table, options, observer, summary);
+    s = ExportInto(out_path, name, nullptr, table, options, observer, summary);
   } else {
     // A new one is made under a temporary name and appears whole: a killed
     // export leaves no half database under the name asked for.
     TemporaryFile temp;
     s = temp.Create(out_path);
-    if (s.ok()) s = ExportInto(temp.path(), name, table, options, observer, summary);
+    if (s.ok()) s = ExportInto(temp.path(), name, &temp, table, options, observer, summary);
     if (s.ok() && !summary->cancelled) {
-      s = temp.MoveTo(out_path, false);
+      s = temp.Sync();
+      if (s.ok()) s = temp.MoveTo(out_path, false);
       if (s.ok()) s = SyncFolder(std::filesystem::path(out_path).parent_path().string());
     } else {
       std::error_code ec;

@@ -148,6 +148,15 @@ paradox::Status TemporaryFile::MoveTo(const std::string& target, bool replace) {
   return paradox::Status::OK();
 }
 
+paradox::Status TemporaryFile::Sync() {
+  if (::fsync(fd_) != 0) return Failed("cannot write", target_);
+  return paradox::Status::OK();
+}
+
+void TemporaryFile::StartWriteback() {
+  if (fd_ >= 0) (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 paradox::Status TemporaryFile::Close() {
   const int fd = fd_;
   fd_ = -1;

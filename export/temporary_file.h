@@ -29,6 +29,13 @@ class TemporaryFile {
   // there is none (`replace` false; then an existing one is an error).
   // The file stays open and locked until Close().
   paradox::Status MoveTo(const std::string& target, bool replace);
+  // Makes what was written to the file durable (before MoveTo, so that the
+  // name never stands for less).
+  paradox::Status Sync();
+  // Starts writing what was written so far to disk, without waiting for
+  // it, so that Sync has less left to wait for. Durability comes from Sync
+  // alone.
+  void StartWriteback();
   paradox::Status Close();
   // Leaves the file where it is (already moved, or to be removed elsewhere).
   void Keep() { path_.clear(); }

@@ -386,6 +386,28 @@ TEST(PdxtoolExport, ProtectedTablesNeedTheirPassword) {
   EXPECT_FALSE(fs::exists(dir.File("out.sqlite")));
 }
 
+// Rows go into SQLite many to a statement; a row that fails still names
+// its own record, and nothing of the export is kept.
+TEST(PdxtoolExport, ARowThatFailsNamesItsRecord) {
+  TempDir dir;
+  testing_support::SyntheticTable spec;
+  spec.fields = {{"Id", 0x04, 4}, {"Name", 0x01, 10}};
+  spec.file_type = 0;  // keyed on Id
+  spec.key_fields = 1;
+  spec.record_count = 200;
+  // Record 151 repeats record 7's key.
+  spec.fill = [](uint64_t i, char* record) {
+    testing_support::PutRecordInteger(record, 4, i == 150 ? 7 : static_cast<int64_t>(i + 1));
+    record[4] = 'x';
+  };
+  const std::string path = dir.File("KEYED.DB");
+  testing_support::WriteFileBytes(path, spec.Build());
+  ToolRun run = RunPdxtool({"export", path, dir.File("out.sqlite")});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.err, "pdxtool: record 151: out.sqlite: UNIQUE constraint failed: KEYED.Id\n");
+  EXPECT_FALSE(fs::exists(dir.File("out.sqlite")));
+}
+
 // A table of `n` records: Id (Long) and a 200-byte Alpha.
 std::string WriteLongTable(const std::string& dir, uint64_t n) {
   testing_support::SyntheticTable spec;

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <utmp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,9 @@ struct ToolRun {
   int exit_code = -1;
   std::string out;  // bytes as written
   std::string err;
+  // The child's peak resident set in KiB, which counts what the test held
+  // when it forked: runs that measure it start with little held.
+  long peak_kib = 0;
 };
 
 // `give_up_after` > 0: the run is killed after that many seconds (for runs
@@ -47,8 +51,10 @@ inline ToolRun RunProgram(const std::string& program, const std::vector<std::str
     _exit(127);
   }
   int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return run;
+  rusage usage{};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return run;
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.peak_kib = usage.ru_maxrss;
   run.out = testing_support::ReadFileBytes(out_path);
   run.err = testing_support::ReadFileBytes(err_path);
   return run;

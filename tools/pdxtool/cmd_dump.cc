@@ -42,7 +42,7 @@ int RunDump(const Invocation& inv) {
 
   auto table = OpenTableOrThrow(path, inv);
   DumpRecord line(*table, blob_bytes);
-  OutputBuffer out(kOutputPiece + kOutputPiece / 4);
+  tableexport::OutputBuffer out(kOutputPiece + kOutputPiece / 4);
   int failed_values = 0;
   paradox::Status s = tableexport::ScanRecords(*table, [&](uint64_t, std::string_view record) {
     failed_values += line.Append(&out, record);

@@ -54,7 +54,7 @@ DumpRecord::DumpRecord(const paradox::Table& table, bool blob_bytes)
   record_size_ = table.info().record_size;
 }
 
-int DumpRecord::Append(OutputBuffer* out, std::string_view record) {
+int DumpRecord::Append(tableexport::OutputBuffer* out, std::string_view record) {
   // The fields' places hold only for a record of the table's size; the
   // table explains any other.
   const bool whole = record.size() == record_size_;

@@ -10,7 +10,7 @@
 #include "paradox/paradox_table.h"
 #include "paradox/value.h"
 #include "tools/pdxtool/json_text.h"
-#include "tools/pdxtool/output_buffer.h"
+#include "export/output_buffer.h"
 
 namespace pdxtool {
 
@@ -21,7 +21,7 @@ class DumpRecord {
 
   // Appends the line of `record` (as Table::ReadRecord gives it); returns
   // how many of its values could not be read (written as {"error": ...}).
-  int Append(OutputBuffer* out, std::string_view record);
+  int Append(tableexport::OutputBuffer* out, std::string_view record);
 
  private:
   // Writes the value in view_ (field `field` of `record`) at `w`; returns the

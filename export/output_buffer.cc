@@ -1,9 +1,9 @@
-#include "tools/pdxtool/output_buffer.h"
+#include "export/output_buffer.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace pdxtool {
+namespace tableexport {
 
 OutputBuffer::OutputBuffer(size_t capacity)
     : data_(std::make_unique_for_overwrite<char[]>(capacity)), capacity_(capacity) {}
@@ -23,4 +23,4 @@ void OutputBuffer::Grow(size_t n) {
   capacity_ = capacity;
 }
 
-}  // namespace pdxtool
+}  // namespace tableexport

@@ -1,5 +1,5 @@
 // Output gathered in memory and written out in pieces, for commands that
-// write a lot in small bits (dump): values are written at a pointer into
+// write a lot in small bits (dump, CSV export): values are written at a pointer into
 // room asked for beforehand, with no check or copy per bit.
 #pragma once
 
@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-namespace pdxtool {
+namespace tableexport {
 
 class OutputBuffer {
  public:
@@ -34,4 +34,4 @@ class OutputBuffer {
   size_t capacity_;
 };
 
-}  // namespace pdxtool
+}  // namespace tableexport
