@@ -363,5 +363,6 @@ const std::string& TTable::CurrentRecordBytes() { return impl_->records.Record(r
 
 void TTable::RecordStored(int recno) {
   impl_->records.Forget(recno);
+  impl_->edits.ForgetOriginals();
   emit DataChanged();
 }

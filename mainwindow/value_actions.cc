@@ -3,10 +3,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QScopeGuard>
 
 #include "controls/application.h"
 #include "controls/db_memo.h"
+#include "controls/panel.h"
 #include "controls/open_dialog.h"
+#include "controls/progress.h"
 #include "controls/save_dialog.h"
 #include "controls/value_file.h"
 #include "dataaccess/database_error.h"
@@ -50,6 +53,26 @@ void StoreValue(TField& field, const QByteArray* value) {
   table.Post();
 }
 
+// Binary and OLE values go between file and table as they are, so they
+// move in pieces: a value of hundreds of MB is never held in the window.
+bool StreamsAsItIs(const TField& field) {
+  return field.IsBlob() && field.DataType() != ftGraphic && field.DataType() != ftMemo &&
+         field.DataType() != ftFmtMemo;
+}
+
+// Runs `move`, which takes a TTable::ValueProgress, under a progress
+// dialog. Nothing in the window paints from the table while the value moves.
+template <typename Move>
+bool MoveWithProgress(const QString& label, Move&& move) {
+  TProgress progress(label);
+  QWidget* frozen = fMain ? fMain->pMain : nullptr;
+  if (frozen) frozen->setUpdatesEnabled(false);
+  const auto thaw = qScopeGuard([frozen] {
+    if (frozen) frozen->setUpdatesEnabled(true);
+  });
+  return move([&progress](qint64 done, qint64 total) { return progress.Step(done, total); });
+}
+
 QString ImportFilter(TFieldType type) {
   switch (type) {
     case ftGraphic:
@@ -80,7 +103,9 @@ void ExportValue(const TValueTarget& target) {
   // What the memo shows goes out: its typed text goes into the record
   // (not stored) first.
   if (fMain) fMain->dbM->UpdateRecord();
-  const QByteArray bytes = ValueFileBytes(field);
+  TTable& table = *target.table;
+  const bool streamed = StreamsAsItIs(field) && table.State() == dsBrowse;
+  const QByteArray bytes = streamed ? QByteArray() : ValueFileBytes(field);
   TSaveDialog dialog;
   dialog.Title = QStringLiteral("Export value of %1").arg(field.FieldName());
   dialog.Filter = ExportFilter(field.DataType());
@@ -89,7 +114,16 @@ void ExportValue(const TValueTarget& target) {
                         .arg(dialog.InitialDir(), field.FieldName())
                         .arg(target.table->RecNo() + 1)
                         .arg(ValueFileSuffix(field.DataType()));
-  dialog.OnCanClose = [&](bool&) { WriteWholeFile(dialog.FileName, bytes); };
+  dialog.OnCanClose = [&](bool&) {
+    if (!streamed) {
+      WriteWholeFile(dialog.FileName, bytes);
+      return;
+    }
+    const QString label = QStringLiteral("Exporting the value of %1…").arg(field.FieldName());
+    MoveWithProgress(label, [&](const TTable::ValueProgress& progress) {
+      return table.SaveFieldToFile(field.Index(), dialog.FileName, progress);
+    });
+  };
   dialog.Execute();
 }
 
@@ -107,6 +141,15 @@ void ImportFile(const TValueTarget& target) {
 
 void ImportFileFrom(const TValueTarget& target, const QString& path) {
   TField& field = FieldOrThrow(target);
+  if (StreamsAsItIs(field)) {
+    // Text typed in the memo goes into the record, and is stored first.
+    if (fMain) fMain->dbM->UpdateRecord();
+    const QString label = QStringLiteral("Importing %1…").arg(QFileInfo(path).fileName());
+    MoveWithProgress(label, [&](const TTable::ValueProgress& progress) {
+      return target.table->StoreFileInField(field.Index(), path, progress);
+    });
+    return;
+  }
   const QByteArray value = ValueFromFile(field, ReadWholeFile(path));
   StoreValue(field, &value);
 }

@@ -173,11 +173,15 @@ TEST_P(PowerCut, LeavesOldOrNewValuesAndAValidTable) {
     }
     EXPECT_EQ(CheckProblems(path, sc.password), std::vector<std::string>());
     TableValues now = ReadAllValues(path, sc.password);
-    if (reported_ok) EXPECT_EQ(now, after);
-    else EXPECT_TRUE(now == before || now == after);
-    if (plain)
+    if (reported_ok) {
+      EXPECT_EQ(now, after);
+    } else {
+      EXPECT_TRUE(now == before || now == after);
+    }
+    if (plain) {
       EXPECT_EQ(testing_support::UnreferencedMbValues(path),
                 now == after ? unreferenced_after : unreferenced_before);
+    }
   }
   EXPECT_TRUE(completed);
 }
