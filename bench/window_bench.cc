@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -28,6 +29,9 @@
 #include "controls/db_grid.h"
 #include "dataaccess/table.h"
 #include "mainwindow/main_form.h"
+#include "mainwindow/value_actions.h"
+#include "mainwindow/value_menu.h"
+#include "paradox/paradox_table.h"
 
 namespace {
 
@@ -42,15 +46,18 @@ QApplication& QtApp() {
   return *app;
 }
 
-// Resident set size of this process, in MB.
-double RssMb() {
+// A figure of /proc/self/status ("VmRSS:", "VmHWM:"), in MB.
+double StatusMb(const char* key) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    if (line.rfind(key, 0) == 0) return std::strtod(line.c_str() + std::strlen(key), nullptr) / 1024.0;
   }
   return 0;
 }
+double RssMb() { return StatusMb("VmRSS:"); }
+// Starts the peak (VmHWM) over from the present resident size.
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void Key(QWidget* w, int key, Qt::KeyboardModifiers mods) {
   QKeyEvent press(QEvent::KeyPress, key, mods);
@@ -242,6 +249,68 @@ void BM_RssAfterCtrlEnd(benchmark::State& state) {
   }
   state.counters["rss_mb"] = RssMb();
 }
+
+// "Import file…" and "Export value…" of a binary value of N MB, against
+// `cp` of the same file in the same run; the window's peak memory above
+// what it held before, which the value must not multiply.
+void BM_LargeBinaryImportExport(benchmark::State& state) {
+  const fs::path dir = fs::temp_directory_path() / ("lorvane-large-value-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string table = (dir / "big.db").string();
+  paradox::TableSpec spec;
+  // Second argument 1: the binary field is the one the editor panel shows.
+  const bool shown = state.range(1) != 0;
+  spec.fields = {{"Note", paradox::FieldType::kMemo, 20}, {"Data", paradox::FieldType::kBinary, 20}};
+  if (shown) std::swap(spec.fields[0], spec.fields[1]);
+  std::unique_ptr<paradox::Table> engine;
+  paradox::OpenOptions writable;
+  writable.writable = true;
+  if (!paradox::CreateTable(table, spec).ok() || !paradox::Table::Open(table, writable, &engine).ok() ||
+      !engine->AppendRecord({{shown ? 1 : 0, "a note"}, {shown ? 0 : 1, "small"}}).ok()) {
+    state.SkipWithError("could not build the table");
+    return;
+  }
+  engine.reset();
+  const std::string in = (dir / "in.bin").string(), out = (dir / "out.bin").string(), copy = (dir / "copy.bin").string();
+  {
+    std::ofstream f(in, std::ios::binary);
+    std::string block(1 << 20, '\0');
+    for (int64_t mb = 0; mb < state.range(0); ++mb) {
+      for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 7 + mb);
+      f.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+  }
+  Window window;
+  window.ChooseAndPaint(table);
+  TValueTarget target;
+  target.place = TValuePlace::Grid;
+  target.table = window.W().T;
+  target.record = 0;
+  target.field = QStringLiteral("Data");
+  target.widget = window.W().dbG;
+  const double before = RssMb();
+  ResetPeak();
+  double window_s = 0, cp_s = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    ImportFileFrom(target, QString::fromStdString(in));
+    window.Paint();
+    window.next_file = QString::fromStdString(out);
+    ExportValue(target);
+    const auto t1 = std::chrono::steady_clock::now();
+    const std::string cp = "cp " + in + " " + copy + " && cp " + copy + " " + out + ".cp && sync";
+    if (std::system(cp.c_str()) != 0) state.SkipWithError("cp failed");
+    const auto t2 = std::chrono::steady_clock::now();
+    window_s += std::chrono::duration<double>(t1 - t0).count();
+    cp_s += std::chrono::duration<double>(t2 - t1).count();
+  }
+  if (window.errors > 0 || fs::file_size(out) != fs::file_size(in)) state.SkipWithError("the value did not move whole");
+  state.counters["x_cp"] = cp_s > 0 ? window_s / cp_s : 0;
+  state.counters["peak_over_start_mb"] = StatusMb("VmHWM:") - before;
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_LargeBinaryImportExport)->Args({64, 0})->Args({250, 0})->Args({64, 1})->Args({250, 1})->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The 10,000,000-record table takes long to build the first time.
 void Sizes(benchmark::internal::Benchmark* b) {
