@@ -1,6 +1,7 @@
 // Putting a table's files in place all at once, or not at all.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,10 @@ namespace paradox {
 
 struct NewFile {
   std::string path;   // where it ends up
-  std::string bytes;  // its whole content
+  std::string bytes;  // its whole content, unless `write` is set
+  // Writes the content into the freshly created temporary file, in pieces
+  // of its choosing, for content too large to hold at once.
+  std::function<Status(File* temporary)> write;
 };
 
 // Replaces the table's files in one recoverable step. First the manifest
