@@ -233,7 +233,9 @@ std::string MultiPieceTable(const std::string& dir) {
   for (int i = 0; i < 6000; ++i) {
     std::string id(4, '\0');
     paradox::PutRecordInt(id.data(), 4, i + 1);
-    std::vector<paradox::FieldUpdate> r = {{0, id}, {1, "row " + std::to_string(i)}};
+    std::string name = "row " + std::to_string(i);
+    name.resize(200, '\0');
+    std::vector<paradox::FieldUpdate> r = {{0, id}, {1, name}};
     if (i % 500 == 0) r.push_back({2, Text("NOTE-" + std::to_string(i), 200000)});
     records.push_back(std::move(r));
   }
@@ -296,6 +298,28 @@ TEST(InterruptedPasswordChange, LeavesTheOldTableOrTheNewOne) {
     }
     EXPECT_GT(old_ones, 3);
     EXPECT_GT(new_ones, 1);
+  }
+}
+
+// The files are written anew: they keep the old ones' permission bits, so a
+// private table is not left readable by others, above all once it is plain.
+TEST(ProtectedWrites, PasswordChangesKeepThePermissionsOfTheFiles) {
+  REQUIRE_SAMPLE(sample, kMemoSample);
+  TempDir dir;
+  const std::string path = testing_support::CopyTable(sample, dir.path());
+  namespace fs = std::filesystem;
+  const fs::perms private_db = fs::perms::owner_read | fs::perms::owner_write;
+  const fs::perms group_mb = private_db | fs::perms::group_read;
+  std::string mb;
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    if (e.path().string() != path) mb = e.path().string();
+  ASSERT_FALSE(mb.empty());
+  fs::permissions(path, private_db);
+  fs::permissions(mb, group_mb);
+  for (auto [password, new_password] : {std::pair{"123", ""}, std::pair{"", "456"}}) {
+    ASSERT_TRUE(paradox::ChangeTablePassword(path, password, new_password).ok());
+    EXPECT_EQ(fs::status(path).permissions(), private_db);
+    EXPECT_EQ(fs::status(mb).permissions(), group_mb);
   }
 }
 

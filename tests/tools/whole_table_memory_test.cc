@@ -4,9 +4,10 @@
 // whose own bookkeeping makes a process's peak meaningless.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <spawn.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -16,8 +17,6 @@
 #include "paradox/paradox_table.h"
 #include "tests/support/samples.h"
 #include "tests/support/synthetic_table.h"
-
-extern char** environ;
 
 namespace {
 
@@ -43,27 +42,30 @@ struct PeakRun {
 };
 
 // Runs pdxtool with its output thrown away and takes its peak from wait4,
-// which reports that child alone.
+// which reports that child alone. A forked child starts with this process's
+// resident pages, so the free heap goes back to the system first (vfork,
+// behind posix_spawn, would count this process's own peak).
 PeakRun RunMeasured(const std::vector<std::string>& args) {
   std::vector<std::string> argv_strings = {PDXTOOL_PATH};
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& s : argv_strings) argv.push_back(s.data());
   argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  malloc_trim(0);
   PeakRun run;
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) == pid) {
-      run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      run.peak_kb = usage.ru_maxrss;
-    }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = open("/dev/null", O_WRONLY);
+    if (out < 0 || dup2(out, 1) < 0) _exit(127);
+    execv(argv[0], argv.data());
+    _exit(127);
   }
-  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  rusage usage{};
+  if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.peak_kb = usage.ru_maxrss;
+  }
   return run;
 }
 
