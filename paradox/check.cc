@@ -551,14 +551,12 @@ void Checker::CheckPrimaryIndex(const std::string& name, const OpenedFile& idx,
 void Checker::CheckSecondary() {
   const auto indexes = FindSecondaryIndexes(fs_, path_, db_.header.num_fields);
   if (indexes.empty()) return;
-  // Entries name their records by key: the records are held while the
-  // indexes are compared with them (only tables with secondary indexes).
-  std::vector<std::string> records;
-  const uint32_t rs = db_.header.record_size;
-  if (Status s = ForEachRecord([&](size_t, const char* r) { records.emplace_back(r, rs); }); !s.ok())
-    return Problem(name_, s.message());
+  uint64_t records = 0;
   std::set<uint32_t> chain_blocks;
-  for (const IndexLeaf& leaf : leaves_) chain_blocks.insert(leaf.block);
+  for (const IndexLeaf& leaf : leaves_) {
+    records += leaf.count;
+    chain_blocks.insert(leaf.block);
+  }
   for (const auto& files : indexes) {
     if (files.x_path.empty() || files.y_path.empty()) {
       Problem(BaseName(files.x_path.empty() ? files.y_path : files.x_path), "has no partner file");
@@ -573,13 +571,22 @@ void Checker::CheckSecondary() {
     if (x.header.num_records != db_.header.num_records)
       Problem(xn, "holds " + std::to_string(x.header.num_records) + " records, the table " +
                       std::to_string(db_.header.num_records));
-    std::vector<std::string> entries;
-    std::vector<uint32_t> blocks;
-    s = ReadChainRecords(*x.file, x.size, x.header, &entries, &blocks);
+    x.file = std::make_unique<ReadWindowFile>(std::move(x.file), x.header.block_size(), 128 * 1024);
+    // A first walk of the .X chain proves it whole before any entry is
+    // judged, and gives the .Y's leaves (one per .X block).
+    std::vector<IndexLeaf> y_leaves;
+    const uint32_t ykey = y.header.record_size > 6 ? y.header.record_size - 6 : 0;
+    uint64_t entries = 0;
+    s = ForEachChainRecord(*x.file, x.size, x.header, [&](uint32_t block, const char* e) {
+      if (y_leaves.empty() || y_leaves.back().block != block)
+        y_leaves.push_back({std::string(e, std::min<uint32_t>(ykey, x.header.record_size)), block, 0});
+      ++y_leaves.back().count;
+      ++entries;
+    });
     if (!s.ok()) { Problem(xn, s.message()); continue; }
-    if (entries.size() != records.size())
-      Problem(xn, "chain holds " + std::to_string(entries.size()) + " entries for " +
-                      std::to_string(records.size()) + " records");
+    if (entries != records)
+      Problem(xn, "chain holds " + std::to_string(entries) + " entries for " + std::to_string(records) +
+                      " records");
     const auto& xd = x.header.field_descriptors;
     const size_t nsec = xd.size() > size_t{db_.header.key_fields} + 1 ? xd.size() - db_.header.key_fields - 1 : 0;
     uint32_t sec_size = 0;
@@ -604,49 +611,79 @@ void Checker::CheckSecondary() {
     if (x.header.change_count2 != db_.header.change_count2)
       Problem(xn, "is out of date (change counter " + std::to_string(x.header.change_count2) +
                       ", the table's " + std::to_string(db_.header.change_count2) + ")");
-    std::map<std::string, size_t> by_key;
-    for (size_t r = 0; r < records.size(); ++r) by_key[records[r].substr(0, key_size_)] = r;
-    std::set<size_t> matched;
-    // A case-insensitive index holds its values folded by its sort order.
-    std::string order_name;
-    const SortOrder* order = SortOrder::Of(x.header, &order_name);
-    std::vector<std::pair<size_t, EntryCase>> compared;  // entry, how it stands to its record
-    for (size_t i = 0; i < entries.size(); ++i) {
-      const std::string& e = entries[i];
-      if (e.size() < sec_size + key_size_ + 2) break;
-      auto it = by_key.find(e.substr(sec_size, key_size_));
-      const std::string where = xn + " entry " + std::to_string(i + 1);
-      if (it == by_key.end()) { Problem(where, "names no record of the table"); continue; }
-      if (!matched.insert(it->second).second) Problem(where, "names a record twice");
-      // Blk Num is a hint where to start looking: the vendor engine finds the
-      // record by its key and leaves the hints of records that moved to
-      // another block as they were. Only a hint naming no block of the
-      // table is damage.
-      uint32_t blk = static_cast<uint32_t>(GetRecordInt(e.data() + e.size() - 2, 2));
-      if (!chain_blocks.count(blk))
-        Problem(where, "Blk Num " + std::to_string(blk) + " names no block of the table");
-      if (!sec_fields.empty()) {
+    // Every entry's record is found by its key. The records' keys (with the
+    // values the index copies) are held a share at a time: the keys fall
+    // into shares by their hash, and each share takes a walk of the table
+    // and of the .X, so memory stays bounded whatever the table's size.
+    const uint32_t es = x.header.record_size;
+    constexpr uint8_t kNotCompared = 0xFF;
+    std::vector<uint8_t> cases;  // how each entry stands to its record (EntryCase), by entry
+    if (es >= sec_size + key_size_ + 2) {
+      uint32_t values_size = 0;
+      for (int f : sec_fields) values_size += Width(dbd[f]);
+      constexpr uint64_t kShareBytes = 16 << 20;
+      const uint64_t per_record = 160 + key_size_ + values_size;
+      const uint64_t shares = std::max<uint64_t>(1, (records * per_record + kShareBytes - 1) / kShareBytes);
+      auto share_of = [shares](std::string_view key) { return std::hash<std::string_view>()(key) % shares; };
+      std::string order_name;
+      const SortOrder* order = SortOrder::Of(x.header, &order_name);
+      if (!sec_fields.empty()) cases.assign(static_cast<size_t>(entries), kNotCompared);
+      std::vector<std::pair<uint64_t, std::string>> found;  // entry, problem: reported in entry order
+      struct Keyed {
+        uint64_t record;
         std::string values;
-        for (int f : sec_fields) values += records[it->second].substr(field_offsets[f], Width(db_.header.field_descriptors[f]));
-        compared.push_back({i, ClassifyEntry(std::string_view(e).substr(0, sec_size), values,
-                                             FoldAlphaFields(order, xd, nsec, values))});
+      };
+      for (uint64_t share = 0; share < shares; ++share) {
+        std::map<std::string, Keyed, std::less<>> by_key;
+        s = ForEachRecord([&](size_t r, const char* rec) {
+          const std::string_view key(rec, key_size_);
+          if (share_of(key) != share) return;
+          Keyed& k = by_key[std::string(key)];  // the last record of a key stands
+          k.record = r;
+          k.values.clear();
+          for (int f : sec_fields) k.values.append(rec + field_offsets[f], Width(dbd[f]));
+        });
+        if (!s.ok()) return Problem(name_, s.message());
+        std::set<uint64_t> matched;
+        uint64_t i = 0;
+        s = ForEachChainRecord(*x.file, x.size, x.header, [&](uint32_t, const char* e) {
+          const uint64_t entry = i++;
+          const std::string_view key(e + sec_size, key_size_);
+          if (share_of(key) != share) return;
+          auto it = by_key.find(key);
+          if (it == by_key.end()) return found.push_back({entry, "names no record of the table"});
+          if (!matched.insert(it->second.record).second) found.push_back({entry, "names a record twice"});
+          // Blk Num is a hint where to start looking: the vendor engine finds the
+          // record by its key and leaves the hints of records that moved to
+          // another block as they were. Only a hint naming no block of the
+          // table is damage.
+          uint32_t blk = static_cast<uint32_t>(GetRecordInt(e + es - 2, 2));
+          if (!chain_blocks.count(blk))
+            found.push_back({entry, "Blk Num " + std::to_string(blk) + " names no block of the table"});
+          if (!sec_fields.empty()) {
+            const std::string& values = it->second.values;
+            cases[entry] = static_cast<uint8_t>(ClassifyEntry(std::string_view(e, sec_size), values,
+                                                              FoldAlphaFields(order, xd, nsec, values)));
+          }
+        });
+        if (!s.ok()) return Problem(xn, s.message());
       }
+      std::stable_sort(found.begin(), found.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (const auto& [entry, what] : found) Problem(xn + " entry " + std::to_string(entry + 1), what);
     }
-    std::vector<EntryCase> cases;
-    for (const auto& c : compared) cases.push_back(c.second);
-    const EntryCase kind = IndexCaseOf(cases);
-    for (const auto& [i, how] : compared)
+    // A case-insensitive index holds its values folded by its sort order.
+    const auto as_is = std::count(cases.begin(), cases.end(), static_cast<uint8_t>(EntryCase::kAsIs));
+    const auto folded = std::count(cases.begin(), cases.end(), static_cast<uint8_t>(EntryCase::kFolded));
+    const EntryCase kind = IndexCaseOf(static_cast<size_t>(as_is), static_cast<size_t>(folded));
+    for (size_t i = 0; i < cases.size(); ++i) {
+      if (cases[i] == kNotCompared) continue;
+      const auto how = static_cast<EntryCase>(cases[i]);
       if (how == EntryCase::kDifferent || (how != EntryCase::kEither && how != kind))
         Problem(xn + " entry " + std::to_string(i + 1), "differs from the record's field value");
-    // The .Y over the .X blocks.
-    std::vector<IndexLeaf> leaves;
-    const uint32_t ykey = y.header.record_size > 6 ? y.header.record_size - 6 : 0;
-    for (size_t i = 0; i < entries.size(); ++i) {
-      if (leaves.empty() || leaves.back().block != blocks[i])
-        leaves.push_back({entries[i].substr(0, ykey), blocks[i], 0});
-      ++leaves.back().count;
     }
-    CheckPrimaryIndex(yn, y, leaves, ykey);
+    // The .Y over the .X blocks.
+    CheckPrimaryIndex(yn, y, y_leaves, ykey);
   }
 }
 
