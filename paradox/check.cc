@@ -400,7 +400,9 @@ void Checker::CheckMb() {
   }
   if (GetU8(head.data()) != kMbHeaderBlock) Problem(mb_name_, "does not start with a header block");
   mb_counter_ = GetU16LE(head.data() + kMbCounter);
-  mb_facts_.assign(static_cast<size_t>(mb_size_ / kMbBlockSize), MbBlockFacts());
+  // Descriptors and free-list entries hold 32-bit offsets: the facts of
+  // blocks past 4 GiB would never be asked for.
+  mb_facts_.assign(static_cast<size_t>(std::min(mb_size_, uint64_t{1} << 32) / kMbBlockSize), MbBlockFacts());
   mb_used_.assign(mb_facts_.size(), 0);
   mb_facts_[0] = {true, GetU8(head.data()), 0, 0};
   if (GetU8(head.data()) == kMbSubAllocated)
@@ -417,8 +419,7 @@ void Checker::CheckMb() {
                             " and size " + std::to_string(size));
       break;
     }
-    MbBlockFacts& facts = mb_facts_[off / kMbBlockSize];
-    facts = {true, type, 0, size};
+    MbBlockFacts facts = {true, type, 0, size};
     if (type == kMbSubAllocated) {
       facts.live = static_cast<uint8_t>(std::min(kMbChunks, MbLiveChunks(blk.data())));
       std::vector<std::pair<uint32_t, uint32_t>> ranges;
@@ -435,6 +436,7 @@ void Checker::CheckMb() {
         ranges.push_back({a, b});
       }
     }
+    if (off / kMbBlockSize < mb_facts_.size()) mb_facts_[off / kMbBlockSize] = facts;
     off += uint64_t{size} * kMbBlockSize;
   }
   // Listed space by its start: one entry per piece of space, or the
