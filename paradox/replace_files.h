@@ -15,7 +15,7 @@ struct NewFile {
   std::string bytes;  // its whole content, unless `write` is set
   // Writes the content into the freshly created temporary file, in pieces
   // of its choosing, for content too large to hold at once.
-  std::function<Status(File* temporary)> write;
+  std::function<Status(File* temporary)> write = nullptr;
 };
 
 // Replaces the table's files in one recoverable step. First the manifest
