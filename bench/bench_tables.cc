@@ -238,4 +238,19 @@ std::string ScaleTable(int64_t n) {
   });
 }
 
+std::string LargeValuesTable() {
+  return Cached("large-values", [](const fs::path& dir) {
+    paradox::TableSpec spec;
+    spec.block_size = 16384;
+    spec.fields = {{"Id", paradox::FieldType::kLong, 0},
+                   {"Name", paradox::FieldType::kAlpha, 16},
+                   {"Notes", paradox::FieldType::kMemo, 20}};
+    constexpr int64_t kRecords = 1000000, kLargeEvery = 3400;
+    return Build(dir, kRecords, spec, uint64_t{360} << 20, [](int64_t i, int64_t, auto* v) {
+      const size_t length = i % kLargeEvery == 0 ? size_t{1} << 20 : 1 + static_cast<size_t>(i % 10);
+      *v = {{0, LongField(i)}, {1, AlphaField("Customer " + std::to_string(i), 16)}, {2, Memo(i, length)}};
+    });
+  });
+}
+
 }  // namespace bench

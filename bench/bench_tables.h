@@ -30,4 +30,9 @@ std::string BenchTable(int64_t n);
 // benchmarks that change values. Empty when it could not be built.
 std::string ScaleTable(int64_t n);
 
+// About 340 MB for whole-table rewrites (protect, unprotect): 1,000,000
+// records of Id, Name and a memo in 16 KiB blocks (about 50 MB), every
+// 3,400th memo 1 MiB long in the .MB (about 295 MB), the rest in the leaders.
+std::string LargeValuesTable();
+
 }  // namespace bench

@@ -95,6 +95,14 @@ class FileSystem {
   virtual Status Remove(const std::string& path) = 0;
   virtual Status Rename(const std::string& from, const std::string& to) = 0;
   virtual Status SyncDir(const std::string& dir) = 0;
+  // Gives the file `path` the permission bits of the regular file `like`
+  // (nothing when `like` is missing or not one): a file put in place of
+  // another keeps who may read and write it. Never through a link.
+  virtual Status CopyPermissions(const std::string& like, const std::string& path) {
+    (void)like;
+    (void)path;
+    return Status::OK();
+  }
 
   // The real file system of this machine.
   static FileSystem* Default();

@@ -267,6 +267,18 @@ class PosixFileSystem : public FileSystem {
     return Status::OK();
   }
 
+  Status CopyPermissions(const std::string& like, const std::string& path) override {
+    struct stat st;
+    if (::lstat(like.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Status::OK();
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return PosixError("Cannot open", path, errno);
+    int r = ::fchmod(fd, st.st_mode & 07777);
+    int err = errno;
+    ::close(fd);
+    if (r != 0) return PosixError("Cannot set the permissions of", path, err);
+    return Status::OK();
+  }
+
   Status SyncDir(const std::string& dir) override {
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return PosixError("Cannot open folder", dir, errno);

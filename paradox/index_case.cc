@@ -38,6 +38,10 @@ EntryCase IndexCaseOf(const std::vector<EntryCase>& entries) {
     if (e == EntryCase::kAsIs) ++as_is;
     if (e == EntryCase::kFolded) ++folded;
   }
+  return IndexCaseOf(as_is, folded);
+}
+
+EntryCase IndexCaseOf(size_t as_is, size_t folded) {
   if (as_is == 0 && folded == 0) return EntryCase::kEither;
   return folded > as_is ? EntryCase::kFolded : EntryCase::kAsIs;
 }

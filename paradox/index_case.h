@@ -4,6 +4,7 @@
 // entries do, set against the records they name.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,5 +33,7 @@ EntryCase ClassifyEntry(std::string_view stored, std::string_view record_values,
 // Which kind an index is, by the entries that tell: the kind more of them
 // show, kEither when none tells.
 EntryCase IndexCaseOf(const std::vector<EntryCase>& entries);
+// The same from the number of entries of each kind that tells.
+EntryCase IndexCaseOf(size_t as_is, size_t folded);
 
 }  // namespace paradox

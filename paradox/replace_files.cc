@@ -17,11 +17,16 @@ constexpr uint64_t kMaxManifest = 64 * 1024;
 
 bool Present(FileSystem* fs, const std::string& path) { return fs->Exists(path) || fs->IsLink(path); }
 
-Status WriteWhole(FileSystem* fs, const std::string& path, const std::string& bytes) {
+// `like`: the file it will replace, whose permission bits it takes before
+// any byte is written (a private table stays private).
+Status WriteWhole(FileSystem* fs, const std::string& path, const std::string& bytes,
+                  const std::function<Status(File*)>& write = nullptr, const std::string& like = "") {
   std::unique_ptr<File> f;
   Status s = fs->Open(path, OpenMode::kCreate, &f);
   if (!s.ok()) return s;
-  s = f->WriteAt(0, bytes);
+  if (!like.empty()) s = fs->CopyPermissions(like, path);
+  if (!s.ok()) return s;
+  s = write ? write(f.get()) : f->WriteAt(0, bytes);
   if (s.ok()) s = f->Sync();
   return s;
 }
@@ -150,7 +155,7 @@ Status ReplaceTableFiles(FileSystem* fs, const std::vector<NewFile>& files,
   std::unique_ptr<FileLock> new_lock;
   for (size_t i = 0; s.ok() && i < files.size(); ++i) {
     const std::string temp = TemporaryPath(files[i].path);
-    s = WriteWhole(fs, temp, files[i].bytes);
+    s = WriteWhole(fs, temp, files[i].bytes, files[i].write, files[i].path);
     if (s.ok() && i == 0) s = fs->Lock(temp, LockKind::kExclusive, &new_lock);
   }
   if (s.ok()) s = fs->SyncDir(dir);

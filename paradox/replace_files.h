@@ -1,6 +1,7 @@
 // Putting a table's files in place all at once, or not at all.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,10 @@ namespace paradox {
 
 struct NewFile {
   std::string path;   // where it ends up
-  std::string bytes;  // its whole content
+  std::string bytes;  // its whole content, unless `write` is set
+  // Writes the content into the freshly created temporary file, in pieces
+  // of its choosing, for content too large to hold at once.
+  std::function<Status(File* temporary)> write = nullptr;
 };
 
 // Replaces the table's files in one recoverable step. First the manifest
@@ -19,8 +23,9 @@ struct NewFile {
 // the new ones replace and which old files go (`obsolete` that no new file
 // replaces, and the .DB's journal, which belongs to the old files). Then
 // each of `files` (the table's .DB first, then its companions) is written
-// whole under its temporary name, created afresh (a leftover of that name,
-// a link included, is removed first) and synced; then the manifest gets
+// whole (or by its `write`) under its temporary name, created afresh (a
+// leftover of that name, a link included, is removed first) with the
+// permission bits of the file it replaces, and synced; then the manifest gets
 // its mark: from here the new table stands. Then the renames (the .DB
 // first) and removals, and the manifest goes. The new .DB is locked from
 // before its rename until the end, so no other program opens it

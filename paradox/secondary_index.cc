@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <set>
 
 #include "paradox/coding.h"
@@ -80,10 +81,8 @@ Status ReadBlock(const File& file, uint64_t file_size, const TableHeader& header
   return file.ReadAt(off, header.block_size(), block->data());
 }
 
-Status ReadChainRecords(const File& file, uint64_t file_size, const TableHeader& header,
-                        std::vector<std::string>* records, std::vector<uint32_t>* blocks) {
-  records->clear();
-  if (blocks) blocks->clear();
+Status ForEachChainRecord(const File& file, uint64_t file_size, const TableHeader& header,
+                          const std::function<void(uint32_t block, const char* record)>& visit) {
   const uint32_t rs = header.record_size;
   const uint32_t bs = header.block_size();
   if (rs == 0 || bs <= 6) return Status::Corruption("Unusable record or block size");
@@ -100,13 +99,21 @@ Status ReadChainRecords(const File& file, uint64_t file_size, const TableHeader&
     uint32_t count = add < 0 ? 0 : static_cast<uint32_t>(add) / rs + 1;
     if (count > cap || (add >= 0 && add % rs != 0))
       return Status::Corruption("Block " + std::to_string(b) + " claims more records than it holds");
-    for (uint32_t i = 0; i < count; ++i) {
-      records->push_back(block.substr(6 + size_t{i} * rs, rs));
-      if (blocks) blocks->push_back(b);
-    }
+    for (uint32_t i = 0; i < count; ++i) visit(b, block.data() + 6 + size_t{i} * rs);
     b = GetU16LE(block.data());
   }
   return Status::OK();
+}
+
+Status ReadChainRecords(const File& file, uint64_t file_size, const TableHeader& header,
+                        std::vector<std::string>* records, std::vector<uint32_t>* blocks) {
+  records->clear();
+  if (blocks) blocks->clear();
+  const uint32_t rs = header.record_size;
+  return ForEachChainRecord(file, file_size, header, [&](uint32_t b, const char* record) {
+    records->emplace_back(record, rs);
+    if (blocks) blocks->push_back(b);
+  });
 }
 
 }  // namespace paradox

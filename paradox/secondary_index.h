@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,11 @@ struct SecondaryIndexInfo {
 Status DescribeSecondaryIndexes(FileSystem* fs, const std::string& db_path, uint16_t num_fields,
                                 uint16_t key_fields, std::vector<SecondaryIndexInfo>* out);
 
+// Calls `visit` with each record of a data-format file in chain order and
+// the number of the block holding it. Corruption on a broken chain, found
+// after visiting the records before the break.
+Status ForEachChainRecord(const File& file, uint64_t file_size, const TableHeader& header,
+                          const std::function<void(uint32_t block, const char* record)>& visit);
 // Every record of a data-format file in chain order, with the number of the
 // block holding it. Corruption on a broken chain.
 Status ReadChainRecords(const File& file, uint64_t file_size, const TableHeader& header,

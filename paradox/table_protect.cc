@@ -1,17 +1,18 @@
 #include "paradox/table_protect.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "paradox/blob_references.h"
-#include "paradox/memory_file_system.h"
 #include "paradox/protected_file.h"
+#include "paradox/replace_files.h"
 #include "paradox/secondary_index.h"
 #include "paradox/status_util.h"
 #include "paradox/table_impl.h"
 #include "paradox/table_files.h"
 #include "paradox/table_password.h"
-#include "paradox/write_journal.h"
 
 namespace paradox {
 
@@ -28,30 +29,44 @@ Status IndexRefusal(FileSystem* fs, const std::string& path, const TableHeader& 
                               "; the password of a table with indexes cannot be changed");
 }
 
-// The whole of `file` as plain bytes.
-Status ReadWhole(const File& file, std::string* out) {
-  uint64_t size = 0;
-  Status s = file.Size(&size);
-  if (!s.ok()) return s;
-  out->assign(static_cast<size_t>(size), '\0');
-  return size == 0 ? s : file.ReadAt(0, out->size(), out->data());
-}
+// Plain bytes move from the old file to the new one in pieces of this
+// size: a multiple of every block size and of the 256-byte scrambled chunk,
+// so a piece never splits a chunk.
+constexpr uint64_t kPiece = 1 << 20;
 
-// `plain` as it is stored under `check_value`, through the same file layer
-// the table is read with.
-Status Store(const std::string& plain, uint32_t check_value,
-             const std::function<std::unique_ptr<File>(std::unique_ptr<File>)>& protect,
-             std::string* stored) {
-  MemoryFileSystem memory;
-  std::unique_ptr<File> file;
-  Status s = memory.Open("image", OpenMode::kCreate, &file);
+// Copies the plain bytes of `from` (as the table reads them) after its
+// first `skip` bytes into `to`, scrambled under `check_value` by `protect`
+// (as the table will be read) or plain when it is 0.
+Status CopyRescrambled(const File& from, uint64_t skip, std::unique_ptr<File> to, uint32_t check_value,
+                       const std::function<std::unique_ptr<File>(std::unique_ptr<File>)>& protect) {
+  uint64_t size = 0;
+  Status s = from.Size(&size);
   if (!s.ok()) return s;
-  if (check_value != 0) file = protect(std::move(file));
-  s = file->WriteAt(0, plain);
-  if (!s.ok()) return s;
-  *stored = memory.GetFile("image");
+  if (check_value != 0) to = protect(std::move(to));
+  std::string piece;
+  for (uint64_t at = skip; at < size; at += kPiece) {
+    piece.resize(static_cast<size_t>(std::min(kPiece, size - at)));
+    s = from.ReadAt(at, piece.size(), piece.data());
+    if (s.ok()) s = to->WriteAt(at, piece);
+    if (!s.ok()) return s;
+  }
   return Status::OK();
 }
+
+// A File that forwards to one it does not own: the replacement owns the
+// temporary file, the scrambling layer wraps it for the copy.
+class Borrowed : public File {
+ public:
+  explicit Borrowed(File* f) : f_(f) {}
+  Status Size(uint64_t* size) const override { return f_->Size(size); }
+  Status ReadAt(uint64_t offset, size_t n, char* out) const override { return f_->ReadAt(offset, n, out); }
+  Status WriteAt(uint64_t offset, std::string_view data) override { return f_->WriteAt(offset, data); }
+  Status Truncate(uint64_t size) override { return f_->Truncate(size); }
+  Status Sync() override { return f_->Sync(); }
+
+ private:
+  File* f_;
+};
 
 }  // namespace
 
@@ -84,18 +99,6 @@ Status ChangeTablePassword(FileSystem* fs, const std::string& given, const std::
   std::unique_ptr<FileLock> write_lock;
   s = table->LockForWrite(&write_lock);
   if (!s.ok()) return s;
-  WriteBatch batch(fs, path);
-  std::string plain, stored;
-  s = ReadWhole(*table->db_file(), &plain);
-  if (!s.ok()) return s;
-  plain.replace(0, nh.raw.size(), nh.raw);
-  s = Store(plain, value,
-            [&nh](std::unique_ptr<File> f) { return ProtectedFile::ForDb(std::move(f), nh); },
-            &stored);
-  if (!s.ok()) return s;
-  File* db = table->db_file()->stored();
-  batch.Write(db, path, 0, stored);
-  batch.Resize(db, path, stored.size());
 
   // A .MB that exists but cannot be read would be left behind unchanged.
   if (!table->mb_status().ok() && !table->mb_status().IsNotFound()) return table->mb_status();
@@ -113,18 +116,33 @@ Status ChangeTablePassword(FileSystem* fs, const std::string& given, const std::
       return Status::NotFound(table->mb_status().message() + "; the password of table " +
                               TableNameOf(path) + " cannot be changed while its BLOB values live there");
   }
+
+  // Every scrambled byte changes, so the files are written anew beside the
+  // old ones and put in place as one replacement (replace_files.h): an
+  // interruption leaves the old table or the new one, a piece at a time
+  // and never the whole table in memory.
+  const File& db = *table->db_file();
+  std::vector<NewFile> files;
+  NewFile new_db;
+  new_db.path = path;
+  new_db.write = [&](File* temporary) {
+    Status w = temporary->WriteAt(0, nh.raw);
+    if (!w.ok()) return w;
+    return CopyRescrambled(db, nh.raw.size(), std::make_unique<Borrowed>(temporary), value,
+                           [&nh](std::unique_ptr<File> f) { return ProtectedFile::ForDb(std::move(f), nh); });
+  };
+  files.push_back(std::move(new_db));
   if (BlobFile* mb = table->blob_file()) {
-    s = ReadWhole(*mb->file(), &plain);
-    if (!s.ok()) return Annotate(s, mb->name() + ": ");
-    s = Store(plain, value,
-              [value](std::unique_ptr<File> f) { return ProtectedFile::ForMb(std::move(f), value); },
-              &stored);
-    if (!s.ok()) return s;
-    File* file = mb->file()->stored();
-    batch.Write(file, table->mb_path(), 0, stored);
-    batch.Resize(file, table->mb_path(), stored.size());
+    NewFile new_mb;
+    new_mb.path = table->mb_path();
+    new_mb.write = [mb, value](File* temporary) {
+      Status w = CopyRescrambled(*mb->file(), 0, std::make_unique<Borrowed>(temporary), value,
+                                 [value](std::unique_ptr<File> f) { return ProtectedFile::ForMb(std::move(f), value); });
+      return w.ok() ? w : Annotate(w, mb->name() + ": ");
+    };
+    files.push_back(std::move(new_mb));
   }
-  return batch.Commit();
+  return ReplaceTableFiles(fs, files, {});
 }
 
 Status ChangeTablePassword(const std::string& path, const std::string& password,

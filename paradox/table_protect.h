@@ -10,9 +10,10 @@
 namespace paradox {
 
 // `password` opens the table when it is protected; an empty `new_password`
-// leaves it plain. Every data block of the .DB and the whole .MB are
-// rewritten in one journaled batch, so an interruption leaves the table as
-// it was (rolled back when it is next opened). A table with index files
+// leaves it plain. The .DB and the .MB are written anew under temporary
+// names a piece at a time (memory does not grow with the table), synced,
+// and put in place by ReplaceTableFiles, so an interruption leaves the old
+// table or the new one (settled when it is next opened). A table with index files
 // (.PX, .Xnn, .Ynn) is refused before anything is written: how the engine
 // stores the indexes of a protected table is not known; so is a table whose
 // .MB is missing while records have values stored there (NotFound), which

@@ -78,6 +78,15 @@ const Damage kDamages[] = {
        paradox::PutU16LE(f.data() + 0x38 + 10, 2);
      },
      "overlaps"},
+    // A header block marked as a free run, listed as one: the walk over the
+    // listed run must still end.
+    {"MbFreeRunAtTheHeaderBlock", "paradoxdriver/fields/memo.db", "mb",
+     [](std::string& f) {
+       f[0] = 4;
+       paradox::PutU32LE(f.data() + 0x38, 0 | 3);
+       paradox::PutU16LE(f.data() + 0x38 + 4, 1);
+     },
+     "not a free run of 1 blocks"},
     {"PrimaryIndexCount", "paradoxdriver/db/CUSTOMER.DB", "PX",
      [](std::string& f) { f[0x800 + 6 + 4 + 3] ^= 1; }, "does not match"},
     {"SecondaryBlkNum", "paradoxdriver/db/CUSTOMER.DB", "X06",

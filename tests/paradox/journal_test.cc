@@ -491,10 +491,11 @@ struct PasswordChange {
 };
 
 // A protect or unprotect cut at any point: describing the table (pdxtool
-// info) shows the header as it was, protected or not, whether the program
-// can roll the change back (it does) or not (it reads through the journal
-// and changes nothing).
-TEST(InterruptedPasswordChange, DescribeShowsTheOldHeader) {
+// info) shows the header as it was, protected or not, or the new one once
+// the replacement of the files stands, whether the program can settle the
+// replacement (it does) or not (it reads the files as they are and changes
+// nothing).
+TEST(InterruptedPasswordChange, DescribeShowsTheOldHeaderOrTheNewOne) {
   const PasswordChange changes[] = {
       {"protect", "rparadox/extdata/biolife.db", "", "123"},
       {"unprotect", "paradoxdriver/encrypt/encryptedmemo.db", "123", ""},
@@ -507,8 +508,15 @@ TEST(InterruptedPasswordChange, DescribeShowsTheOldHeader) {
     std::vector<paradox::Field> fields;
     ASSERT_TRUE(paradox::Table::Describe(sample, paradox::OpenOptions(), &info, &fields).ok());
     const std::string old_facts = HeaderFacts(info, fields);
+    testing_support::TempDir done_dir;
+    const std::string done = testing_support::CopyTable(sample, done_dir.path());
+    ASSERT_TRUE(paradox::ChangeTablePassword(done, c.password, c.new_password).ok());
+    const auto changed = testing_support::ReadFolder(done_dir.path());
+    ASSERT_TRUE(paradox::Table::Describe(done, paradox::OpenOptions(), &info, &fields).ok());
+    const std::string new_facts = HeaderFacts(info, fields);
+    ASSERT_NE(new_facts, old_facts);
     bool completed = false;
-    int journals = 0;
+    int manifests = 0;
     for (int budget = 0; budget < 100 && !completed; ++budget) {
       SCOPED_TRACE("cut after " + std::to_string(budget) + " changes");
       testing_support::TempDir dir;
@@ -523,24 +531,26 @@ TEST(InterruptedPasswordChange, DescribeShowsTheOldHeader) {
         }
       }
       if (completed) break;
-      journals += paradox::FileSystem::Default()->Exists(path + "-journal");
+      manifests += paradox::FileSystem::Default()->Exists(path + "-replace");
       const auto left = testing_support::ReadFolder(dir.path());
       {
         ReadOnlyFileSystem fs;
         std::unique_ptr<paradox::TableImpl> t;
         paradox::Status s = paradox::TableImpl::Describe(&fs, path, paradox::OpenOptions(), &t);
         ASSERT_TRUE(s.ok()) << s.message();
-        EXPECT_EQ(HeaderFacts(t->info(), t->fields()), old_facts);
+        const std::string facts = HeaderFacts(t->info(), t->fields());
+        EXPECT_TRUE(facts == old_facts || facts == new_facts) << facts;
         EXPECT_EQ(fs.changes(), 0);
         EXPECT_TRUE(testing_support::ReadFolder(dir.path()) == left);
       }
       paradox::Status s = paradox::Table::Describe(path, paradox::OpenOptions(), &info, &fields);
       ASSERT_TRUE(s.ok()) << s.message();
-      EXPECT_EQ(HeaderFacts(info, fields), old_facts);
-      EXPECT_TRUE(testing_support::ReadFolder(dir.path()) == original);
+      const auto settled = testing_support::ReadFolder(dir.path());
+      if (HeaderFacts(info, fields) == old_facts) EXPECT_TRUE(settled == original);
+      else EXPECT_TRUE(HeaderFacts(info, fields) == new_facts && settled == changed);
     }
     EXPECT_TRUE(completed);
-    EXPECT_GT(journals, 2);
+    EXPECT_GT(manifests, 2);
   }
 }
 

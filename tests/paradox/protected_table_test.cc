@@ -196,25 +196,131 @@ TEST(ProtectedWrites, MemoReplacedRecordDeletedAndAppended) {
                         {"REPLACED-MEMO", "APPENDED-MEMO", "INLINE-MEMO"});
 }
 
-TEST(ProtectedWrites, InterruptedChangesLeaveNoPlainTextInTheJournal) {
+TEST(ProtectedWrites, InterruptedUnprotectLeavesTheProtectedTableOrThePlainOne) {
   REQUIRE_SAMPLE(sample, kMemoSample);
   bool completed = false;
-  int journals = 0;
+  int replacements = 0;
   for (int budget = 0; budget < 100 && !completed; ++budget) {
     TempDir dir;
     const std::string path = testing_support::CopyTable(sample, dir.path());
     testing_support::FaultInjectionFileSystem fs(budget);
     paradox::Status s = paradox::ChangeTablePassword(&fs, path, "123", "");
     completed = !fs.cut();
-    if (!completed && std::filesystem::exists(path + "-journal")) {
-      ++journals;
-      EXPECT_EQ(ReadFileBytes(path + "-journal").find("PARADOX File"), std::string::npos);
-    }
-    // The next open rolls an interrupted change back.
-    EXPECT_EQ(ReadAllValues(path, completed ? "" : "123").size(), 2u) << budget << s.message();
+    replacements += !completed && std::filesystem::exists(path + "-replace");
+    // The next open settles an interrupted change: the old files or the new.
+    paradox::TableInfo info;
+    std::vector<paradox::Field> fields;
+    ASSERT_TRUE(paradox::Table::Describe(path, {}, &info, &fields).ok());
+    EXPECT_TRUE(!completed || !info.encrypted);
+    EXPECT_EQ(ReadAllValues(path, info.encrypted ? "123" : "").size(), 2u) << budget << s.message();
   }
   EXPECT_TRUE(completed);
-  EXPECT_GT(journals, 0);
+  EXPECT_GT(replacements, 0);
+}
+
+// A table whose .DB and .MB each take several of the pieces the files are
+// copied in, so that a cut can fall between any two of them.
+std::string MultiPieceTable(const std::string& dir) {
+  const std::string path = dir + "/PIECES.DB";
+  paradox::TableSpec spec;
+  spec.fields = {{"Id", paradox::FieldType::kLong, 0},
+                 {"Name", paradox::FieldType::kAlpha, 200},
+                 {"Notes", paradox::FieldType::kMemo, 20}};
+  EXPECT_TRUE(paradox::CreateTable(path, spec).ok());
+  std::unique_ptr<paradox::Table> t;
+  EXPECT_TRUE(Open(path, "", true, &t).ok());
+  std::vector<std::vector<paradox::FieldUpdate>> records;
+  for (int i = 0; i < 6000; ++i) {
+    std::string id(4, '\0');
+    paradox::PutRecordInt(id.data(), 4, i + 1);
+    std::string name = "row " + std::to_string(i);
+    name.resize(200, '\0');
+    std::vector<paradox::FieldUpdate> r = {{0, id}, {1, name}};
+    if (i % 500 == 0) r.push_back({2, Text("NOTE-" + std::to_string(i), 200000)});
+    records.push_back(std::move(r));
+  }
+  EXPECT_TRUE(t && t->AppendRecords(records).ok());
+  return path;
+}
+
+// Protecting and unprotecting cut after every file operation: the next open
+// leaves the old table byte for byte or the new one, which checks clean and
+// reads the same values.
+TEST(InterruptedPasswordChange, LeavesTheOldTableOrTheNewOne) {
+  TempDir source_dir;
+  const std::string source = MultiPieceTable(source_dir.path());
+  ASSERT_GT(std::filesystem::file_size(source), 1u << 20);
+  const auto values = ReadAllValues(source);
+  ASSERT_EQ(values.size(), 6000u);
+  TempDir protected_dir;
+  const std::string protected_source = testing_support::CopyTable(source, protected_dir.path());
+  ASSERT_TRUE(paradox::ChangeTablePassword(protected_source, "", "pw").ok());
+  struct Change {
+    const char* name;
+    std::string table;
+    const char* password;
+    const char* new_password;
+  } changes[] = {{"protect", source, "", "pw"}, {"unprotect", protected_source, "pw", ""}};
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    TempDir done_dir;
+    const std::string done = testing_support::CopyTable(c.table, done_dir.path());
+    ASSERT_TRUE(paradox::ChangeTablePassword(done, c.password, c.new_password).ok());
+    const auto changed = testing_support::ReadFolder(done_dir.path());
+    int old_ones = 0, new_ones = 0;
+    bool completed = false;
+    for (int budget = 0; !completed; ++budget) {
+      SCOPED_TRACE("cut after " + std::to_string(budget) + " changes");
+      ASSERT_LT(budget, 200);
+      TempDir dir;
+      const std::string path = testing_support::CopyTable(c.table, dir.path());
+      const auto original = testing_support::ReadFolder(dir.path());
+      {
+        testing_support::FaultInjectionFileSystem fs(budget);
+        paradox::Status s = paradox::ChangeTablePassword(&fs, path, c.password, c.new_password);
+        completed = !fs.cut();
+        if (completed) {
+          EXPECT_TRUE(s.ok()) << s.message();
+        }
+      }
+      paradox::TableInfo info;
+      std::vector<paradox::Field> fields;
+      ASSERT_TRUE(paradox::Table::Describe(path, {}, &info, &fields).ok());  // settles it
+      const auto settled = testing_support::ReadFolder(dir.path());
+      if (settled == original) {
+        ++old_ones;
+        continue;
+      }
+      ++new_ones;
+      ASSERT_TRUE(settled == changed);
+      EXPECT_EQ(CheckProblems(path, c.new_password), std::vector<std::string>());
+      EXPECT_EQ(ReadAllValues(path, c.new_password), values);
+    }
+    EXPECT_GT(old_ones, 3);
+    EXPECT_GT(new_ones, 1);
+  }
+}
+
+// The files are written anew: they keep the old ones' permission bits, so a
+// private table is not left readable by others, above all once it is plain.
+TEST(ProtectedWrites, PasswordChangesKeepThePermissionsOfTheFiles) {
+  REQUIRE_SAMPLE(sample, kMemoSample);
+  TempDir dir;
+  const std::string path = testing_support::CopyTable(sample, dir.path());
+  namespace fs = std::filesystem;
+  const fs::perms private_db = fs::perms::owner_read | fs::perms::owner_write;
+  const fs::perms group_mb = private_db | fs::perms::group_read;
+  std::string mb;
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    if (e.path().string() != path) mb = e.path().string();
+  ASSERT_FALSE(mb.empty());
+  fs::permissions(path, private_db);
+  fs::permissions(mb, group_mb);
+  for (auto [password, new_password] : {std::pair{"123", ""}, std::pair{"", "456"}}) {
+    ASSERT_TRUE(paradox::ChangeTablePassword(path, password, new_password).ok());
+    EXPECT_EQ(fs::status(path).permissions(), private_db);
+    EXPECT_EQ(fs::status(mb).permissions(), group_mb);
+  }
 }
 
 class ProtectPlainSample : public testing::TestWithParam<const char*> {};

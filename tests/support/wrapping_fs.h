@@ -33,6 +33,9 @@ class WrappingFileSystem : public paradox::FileSystem {
     return base()->Rename(from, to);
   }
   paradox::Status SyncDir(const std::string& dir) override { return base()->SyncDir(dir); }
+  paradox::Status CopyPermissions(const std::string& like, const std::string& path) override {
+    return base()->CopyPermissions(like, path);
+  }
 
  protected:
   virtual std::unique_ptr<paradox::File> Wrap(std::unique_ptr<paradox::File> file,

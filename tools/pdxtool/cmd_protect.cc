@@ -1,6 +1,7 @@
 // pdxtool protect TABLE / unprotect TABLE: setting and removing a table's
-// master password. The .DB's blocks and the .MB are rewritten in one
-// journaled change, so an interruption leaves the table as it was. The
+// master password. The .DB and the .MB are written anew beside the old
+// ones and put in place as one replacement, so an interruption leaves the
+// old table or the new one. The
 // password's bytes are taken in the --codepage page when one is given.
 #include <string>
 #include <vector>
