@@ -77,7 +77,10 @@ void TDBMemo::LoadFromField() {
   // A value that could not be read (damaged .MB) is shown empty and cannot
   // be typed over: what is stored may still be recovered by other means.
   bool readable = false;
-  if (field) RaiseEvent([&] {
+  // A binary value too large for text is never read here.
+  if (field && field->TooLargeForText()) {
+    refusal = field->TextEditRefusal();
+  } else if (field) RaiseEvent([&] {
     try {
       text = NormalizeLineEnds(field->AsString());
       readable = true;
@@ -107,6 +110,7 @@ void TDBMemo::LoadFromField() {
   }
   setReadOnly(!field || !refusal.isEmpty());
   SetRefusal(refusal);
+  setPlaceholderText(field && field->TooLargeForText() ? refusal : QString());
   modified_ = false;
   loading_ = false;
 }

@@ -28,9 +28,14 @@ void TField::Clear() { table_->ClearField(index_); }
 
 bool TField::CanEditAsText() const { return type_ != ftFmtMemo && type_ != ftGraphic && type_ != ftParadoxOle; }
 
+bool TField::TooLargeForText() const {
+  return type_ == ftBlob && table_->ValueLength(index_) > kLargestTextValue;
+}
+
 QString TField::TextEditRefusal() const {
   if (type_ == ftFmtMemo) return FormattedMemoRefusal();
   if (!CanEditAsText()) return NoTextRefusal(name_);
+  if (TooLargeForText()) return TooLargeForTextRefusal(name_, table_->ValueLength(index_));
   return QString();
 }
 

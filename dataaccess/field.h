@@ -46,6 +46,8 @@ class TField {
   bool CanEditAsText() const;
   // Why the value cannot be edited as text; empty when it can.
   QString TextEditRefusal() const;
+  // A binary value too large to be shown as text (it is never read whole).
+  bool TooLargeForText() const;
   void CheckEditableAsText() const;  // throws the reason when it cannot
 
  private:

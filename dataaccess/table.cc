@@ -11,6 +11,7 @@
 #include "dataaccess/session.h"
 #include "dataaccess/session_open.h"
 #include "dataaccess/status_error.h"
+#include "paradox/blob_file.h"
 #include "dataaccess/value_display.h"
 #include "dataaccess/value_parse.h"
 #include "paradox/paradox_table.h"
@@ -291,6 +292,17 @@ std::string TTable::CurrentValue(int field) const {
   CheckActive();
   if (const std::string* edited = impl_->edits.Edited(field)) return *edited;
   return OriginalValue(field);
+}
+
+qint64 TTable::ValueLength(int field) const {
+  CheckActive();
+  if (const std::string* edited = impl_->edits.Edited(field)) return static_cast<qint64>(edited->size());
+  const paradox::Field& f = engine_->fields().at(field);
+  if (!f.is_blob() || state_ == dsInsert || recno_ < 0) return static_cast<qint64>(CurrentValue(field).size());
+  const std::string& record = CurrentBase();
+  const paradox::BlobDescriptor d = paradox::ParseBlobDescriptor(record.data() + f.offset, f.width);
+  if (d.in_leader()) return static_cast<qint64>(CurrentValue(field).size());
+  return d.length;
 }
 
 QByteArray TTable::FieldBytes(int field) const {

@@ -131,6 +131,9 @@ class TTable : public QObject {
   // file at `path`, a piece at a time, through a temporary file. False when
   // cancelled: the file is left as it was.
   bool SaveFieldToFile(int field, const QString& path, const ValueProgress& progress);
+  // The length of BLOB field `field`'s value in the current record, from
+  // the record alone (an edited value: its length).
+  qint64 ValueLength(int field) const;
   void Post();
   void Cancel();
   // Deletes the current record.

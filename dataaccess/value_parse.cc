@@ -79,6 +79,12 @@ QString NoTextRefusal(const QString& field_name) {
   return QString("Field '%1' cannot be edited as text").arg(field_name);
 }
 
+QString TooLargeForTextRefusal(const QString& field_name, qint64 length) {
+  return QString("Field '%1' holds %2 MB, too much to show as text: use Export value… and Import file…")
+      .arg(field_name)
+      .arg((length + (1 << 19)) >> 20);
+}
+
 std::optional<std::string> ParseFieldText(const TTypedValue& typed, const QString& text) {
   using paradox::FieldType;
   const paradox::Field& f = typed.field;

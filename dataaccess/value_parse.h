@@ -25,6 +25,11 @@ struct TTypedValue {
 // and for a field that holds no text (a picture, an OLE object).
 QString FormattedMemoRefusal();
 QString NoTextRefusal(const QString& field_name);
+// A binary value too large to show and edit as text (`length` bytes).
+QString TooLargeForTextRefusal(const QString& field_name, qint64 length);
+// Binary values longer than this are not shown as text: a text of one
+// character per byte takes several times the value's memory.
+constexpr qint64 kLargestTextValue = qint64{8} << 20;
 
 // The stored bytes for `text` (a BLOB's whole value, a non-BLOB's bytes in
 // the record); nullopt when `text` is what the field shows already.

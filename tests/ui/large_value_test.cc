@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include "controls/db_memo.h"
 #include "dataaccess/table.h"
 #include "mainwindow/value_actions.h"
 #include "mainwindow/value_menu.h"
@@ -63,10 +64,15 @@ TEST_F(LargeValue, GoesInAndOutInPiecesAndCancelLeavesEverythingAsItWas) {
   EXPECT_EQ(steps_, 3);
   EXPECT_EQ(Stored(), QByteArray("small"));
 
+  EXPECT_EQ(W().dbM->toPlainText(), QStringLiteral("small"));
   Progress(0);
   ImportFileFrom(Data(), QString::fromStdString(in));
   EXPECT_GT(steps_, 10);
   EXPECT_TRUE(Stored() == big);
+  // The editor shows no text of 24 million characters, and says why.
+  EXPECT_TRUE(W().dbM->toPlainText().isEmpty());
+  EXPECT_TRUE(W().dbM->isReadOnly());
+  EXPECT_TRUE(W().dbM->placeholderText().contains(QStringLiteral("holds 24 MB"))) << W().dbM->placeholderText().toStdString();
 
   // Out: a cancelled export leaves the file that was there.
   const std::string out = WriteFile("out.bin", QByteArray("before"));
