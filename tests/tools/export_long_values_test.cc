@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "export/base64.h"
 #include "export/csv_text.h"
 #include "paradox/codepage.h"
 #include "tests/support/samples.h"
+#include "tests/support/sanitizers.h"
 #include "tests/tools/run_pdxtool.h"
 
 namespace {
@@ -84,7 +88,9 @@ TEST(PdxtoolExport, LongValuesLeaveWholeAndAreHeldOnce) {
     SCOPED_TRACE(c.out);
     const ToolRun run = RunPdxtool({"export", c.table, c.out});
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_LT(run.peak_kib, kPeakLimitKib);
+    if (!testing_support::kSanitized) {
+      EXPECT_LT(run.peak_kib, kPeakLimitKib);
+    }
   }
 
   EXPECT_EQ(testing_support::ReadFileBytes(dir.File("bin.csv")),
@@ -93,6 +99,35 @@ TEST(PdxtoolExport, LongValuesLeaveWholeAndAreHeldOnce) {
   std::string memo_field;
   tableexport::AppendCsvField(&memo_field, paradox::CodePage::Find(1252)->ToUtf8(LongMemo()));
   EXPECT_EQ(testing_support::ReadFileBytes(dir.File("memo.csv")), "Id,Notes,Tail\r\n1," + memo_field + ",end\r\n");
+}
+
+// export-blobs writes each value a piece at a time: its peak stays far
+// below one value above that of a run that reads no value (a forked run's
+// peak starts from this process's own size).
+TEST(PdxtoolExportBlobs, LongValuesLeaveWholeInPieces) {
+  TempDir dir;
+  const std::string bin_table = dir.File("BIN.DB"), memo_table = dir.File("MEMO.DB");
+  testing_support::WriteFileBytes(dir.File("bin"), LongBytes());
+  testing_support::WriteFileBytes(dir.File("memo"), LongMemo());
+  MakeTable(bin_table, "Id:I;Bin:B10", "Bin", dir.File("bin"));
+  MakeTable(memo_table, "Id:I;Notes:M20;Tail:A10", "Notes", dir.File("memo"));
+  for (const auto& [table, field] : {std::pair{bin_table, "Bin"}, std::pair{memo_table, "Notes"}}) {
+    SCOPED_TRACE(field);
+    const ToolRun base = RunPdxtool({"info", table});
+    const ToolRun run = RunPdxtool({"export-blobs", table, field, dir.File(field)});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    if (!testing_support::kSanitized) {
+      EXPECT_LT(run.peak_kib, base.peak_kib + (long{16} << 10));
+    }
+  }
+  // The one file each folder holds.
+  auto only_file = [](const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().string());
+    return names.size() == 1 ? testing_support::ReadFileBytes(names[0]) : std::string("files: ") + std::to_string(names.size());
+  };
+  EXPECT_TRUE(only_file(dir.File("Bin")) == LongBytes());
+  EXPECT_TRUE(only_file(dir.File("Notes")) == paradox::CodePage::Find(1252)->ToUtf8(LongMemo()));
 }
 
 }  // namespace

@@ -16,21 +16,12 @@
 #include "paradox/coding.h"
 #include "paradox/paradox_table.h"
 #include "tests/support/samples.h"
+#include "tests/support/sanitizers.h"
 #include "tests/support/synthetic_table.h"
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using testing_support::kSanitized;
 
 // Far above what the commands need (a few MB beside the program itself),
 // far below the tables below.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "export/cell.h"
+#include "paradox/blob_file.h"
 #include "paradox/formatted_memo.h"
 #include "paradox/graphic_header.h"
 #include "tools/pdxtool/command.h"
@@ -39,19 +40,29 @@ const char* Extension(paradox::FieldType type) {
 }
 
 // The file's content for a value, per the rules above.
-std::string FileContent(const paradox::Table& table, paradox::FieldType type, const std::string& value) {
-  switch (type) {
-    case paradox::FieldType::kGraphic:
-      return std::string(paradox::WithoutGraphicHeader(value, paradox::kGraphicTypeBitmap));
-    case paradox::FieldType::kMemo:
-      return table.code_page().ToUtf8(value);
-    case paradox::FieldType::kFmtMemo: {
-      std::string plain;
-      return table.code_page().ToUtf8(paradox::FormattedMemoPlainText(value, &plain) ? plain : value);
-    }
-    default:
-      return value;
+// The file's content for the value of `field` in `record`, handed to `out`
+// a piece at a time: a picture without its graphic header, memo text in
+// UTF-8 (the code pages are single-byte, so each piece converts alone), a
+// formatted memo's plain text (read whole into `whole`: its text needs the
+// whole value), other values as they are. A read that fails fails before
+// any piece when the value is damaged.
+paradox::Status WriteContent(const paradox::Table& table, std::string_view record, int field,
+                             paradox::FieldType type, const FolderWriter::Sink& out, std::string* whole) {
+  if (type == paradox::FieldType::kFmtMemo) {
+    paradox::Status s = table.ReadBlob(record, field, whole);
+    if (!s.ok()) return s;
+    std::string plain;
+    return out(table.code_page().ToUtf8(paradox::FormattedMemoPlainText(*whole, &plain) ? plain : *whole));
   }
+  bool first = true;
+  return table.ReadBlobTo(record, field, [&](std::string_view piece) {
+    // Pieces are far longer than the 8-byte header, so the first holds it.
+    if (first && type == paradox::FieldType::kGraphic)
+      piece = paradox::WithoutGraphicHeader(piece, paradox::kGraphicTypeBitmap);
+    first = false;
+    if (type == paradox::FieldType::kMemo) return out(table.code_page().ToUtf8(piece));
+    return out(piece);
+  });
 }
 
 // A key value as a piece of a file name: characters no file system takes
@@ -137,26 +148,44 @@ int RunExportBlobs(const Invocation& inv) {
     (void)files.Finish();
     throw ToolError(message);
   };
+  const paradox::Field& def = table->fields()[field];
   uint64_t written = 0, failed = 0;
   for (uint64_t i = 0; i < count; ++i) {
     paradox::Status s = table->ReadRecord(i, &record);
     if (!s.ok()) fail("record " + std::to_string(i + 1) + ": " + s.message());
-    s = table->ReadBlob(record, field, &value);
-    if (!s.ok()) {
-      progress.Finish();
-      std::fprintf(stderr, "pdxtool: record %llu: %s\n", static_cast<unsigned long long>(i + 1),
-                   s.message().c_str());
-      ++failed;
-      continue;
+    // An empty value gives no file; one the record says is empty is still
+    // read, so that a damaged descriptor is reported.
+    paradox::Status read;
+    bool empty = paradox::ParseBlobDescriptor(record.data() + def.offset, def.width).length == 0;
+    if (empty) {
+      read = table->ReadBlob(record, field, &value);
+      empty = value.empty();
     }
-    if (!value.empty()) {
+    if (read.ok() && !empty) {
       std::string number = std::to_string(i + 1);
       number.insert(0, digits - number.size(), '0');
       pieces.clear();
       for (int k = 0; k < key_fields; ++k) pieces.push_back(NamePiece(*table, record, k));
-      s = files.Write(ValueFileName(number, pieces, Extension(type)), FileContent(*table, type, value));
-      if (!s.ok()) fail(s.message());
-      ++written;
+      paradox::Status write_error;
+      s = files.WriteFrom(ValueFileName(number, pieces, Extension(type)), [&](const FolderWriter::Sink& out) {
+        const FolderWriter::Sink noted = [&](std::string_view piece) {
+          paradox::Status w = out(piece);
+          if (!w.ok()) write_error = w;
+          return w;
+        };
+        read = WriteContent(*table, record, field, type, noted, &value);
+        return read;
+      });
+      if (!write_error.ok()) fail(write_error.message());
+      if (read.ok() && !s.ok()) fail(s.message());
+      if (read.ok()) ++written;
+    }
+    if (!read.ok()) {
+      progress.Finish();
+      std::fprintf(stderr, "pdxtool: record %llu: %s\n", static_cast<unsigned long long>(i + 1),
+                   read.message().c_str());
+      ++failed;
+      continue;
     }
     progress.Update(i + 1, written);
   }

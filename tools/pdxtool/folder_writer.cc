@@ -29,14 +29,23 @@ FolderWriter::FolderWriter(std::string folder)
     : folder_(std::move(folder)), leftovers_(folder_), batch_files_(BatchFiles()) {}
 
 paradox::Status FolderWriter::Write(const std::string& name, std::string_view bytes) {
+  return WriteFrom(name, [bytes](const Sink& sink) { return sink(bytes); });
+}
+
+paradox::Status FolderWriter::WriteFrom(const std::string& name,
+                                        const std::function<paradox::Status(const Sink&)>& produce) {
   const std::string path = folder_ + "/" + name;
   leftovers_.RemoveFor(name);
   tableexport::TemporaryFile temp;
   paradox::Status s = temp.Create(path);
-  if (s.ok()) s = WriteAll(temp.fd(), bytes, path);
+  size_t written = 0;
+  if (s.ok()) s = produce([&](std::string_view piece) {
+    written += piece.size();
+    return WriteAll(temp.fd(), piece, path);
+  });
   if (!s.ok()) return s;
   batch_.emplace_back(path, std::move(temp));
-  batch_bytes_ += bytes.size();
+  batch_bytes_ += written;
   if (batch_.size() >= batch_files_ || batch_bytes_ >= kBatchBytes) return FlushBatch();
   return paradox::Status::OK();
 }

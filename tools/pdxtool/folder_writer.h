@@ -6,6 +6,7 @@
 // temporary files, and a later run removes those of the names it writes.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,6 +26,11 @@ class FolderWriter {
   // done. Files are not synced before Finish(), or before the batch they
   // fill is full.
   paradox::Status Write(const std::string& name, std::string_view bytes);
+  // The same for content produced a piece at a time: `produce` hands each
+  // piece to the sink it is given. When it fails, no file is written and
+  // its status is the result.
+  using Sink = std::function<paradox::Status(std::string_view piece)>;
+  paradox::Status WriteFrom(const std::string& name, const std::function<paradox::Status(const Sink&)>& produce);
   // Makes every file written so far durable and puts it in place.
   paradox::Status Finish();
 
