@@ -5,10 +5,6 @@
 // and `dump_peak_MiB`, the children's peak resident sets, which must not
 // grow with the table.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,44 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "bench/bench_tables.h"
 
 namespace {
 
-struct ChildRun {
-  double seconds = -1;  // -1: it failed
-  long peak_kib = 0;
-};
+using bench_support::ChildRun;
+using bench_support::Median;
 
-// Runs pdxtool with `args`, output to /dev/null.
 ChildRun RunPdxtool(std::vector<std::string> args) {
   args.insert(args.begin(), PDXTOOL_PATH);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  // A child's peak counts what it inherited at fork until exec: the free heap
-  // this process keeps after building tables would show as pdxtool's.
-  malloc_trim(0);
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  ChildRun run;
-  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return run;
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.peak_kib = usage.ru_maxrss;
-  return run;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
+  return bench_support::RunChild(args);
 }
 
 // The export of the table of `records` records to `out` (the file name
@@ -76,10 +45,10 @@ void ExportAgainstDump(benchmark::State& state, const std::string& out_name) {
     state.PauseTiming();
     if (exports.size() % 2 == 0) dump = RunPdxtool({"dump", path});
     state.ResumeTiming();
-    if (run.seconds < 0) return state.SkipWithError("pdxtool export failed");
-    if (dump.seconds < 0) return state.SkipWithError("pdxtool dump failed");
-    exports.push_back(run.seconds);
-    dumps.push_back(dump.seconds);
+    if (!run.ok) return state.SkipWithError("pdxtool export failed");
+    if (!dump.ok) return state.SkipWithError("pdxtool dump failed");
+    exports.push_back(run.wall);
+    dumps.push_back(dump.wall);
     peak = std::max(peak, run.peak_kib);
     dump_peak = std::max(dump_peak, dump.peak_kib);
   }

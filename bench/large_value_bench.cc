@@ -6,11 +6,6 @@
 // user + system, and wall time) and the peak resident memory of the pdxtool
 // child (getrusage of the child), which must not grow with the value.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <malloc.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "bench/bench_tables.h"
 #include "paradox/paradox_table.h"
 
@@ -26,44 +22,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using bench_support::Median;
+
+// A run's figures in the units this file reports; cpu < 0 when it failed.
 struct ChildRun {
-  double cpu = -1;   // seconds, user + system
-  double wall = -1;  // seconds
+  double cpu = -1;
+  double wall = -1;
   double peak_mib = 0;
 };
 
-// Runs `args` (args[0] the program's path) with standard output into
-// `out_path` (or /dev/null when empty).
 ChildRun Run(std::vector<std::string> args, const std::string& out_path = "") {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  // A child's peak counts what it inherited at fork until exec.
-  malloc_trim(0);
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const std::string to = out_path.empty() ? "/dev/null" : out_path;
-    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0 || dup2(fd, 1) < 0) _exit(127);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  ChildRun run;
-  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return run;
-  run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  auto secs = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-  run.cpu = secs(usage.ru_utime) + secs(usage.ru_stime);
-  run.peak_mib = usage.ru_maxrss / 1024.0;
-  return run;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
+  const bench_support::ChildRun r = bench_support::RunChild(std::move(args), out_path);
+  if (!r.ok) return {};
+  return {r.cpu, r.wall, static_cast<double>(r.peak_kib) / 1024};
 }
 
 fs::path WorkDir() {

@@ -5,9 +5,6 @@
 // was). Counters: the median against dump's (`x_dump`) and the children's
 // peak resident sets (wait4), which must not grow with the table.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,54 +15,26 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "bench/bench_tables.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ChildRun {
-  bool ok = false;
-  double seconds = 0;
-  long peak_kib = 0;
-};
+using bench_support::ChildRun;
+using bench_support::Median;
 
-// Runs pdxtool with `args`, its output to /dev/null: wall time and that
-// child's own peak resident set.
 ChildRun RunPdxtool(std::vector<std::string> args) {
   args.insert(args.begin(), PDXTOOL_PATH);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  // A child's peak counts what it inherited until exec.
-  malloc_trim(0);
-  ChildRun run;
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return run;
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  run.peak_kib = usage.ru_maxrss;
-  return run;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
+  return bench_support::RunChild(args);
 }
 
 struct Series {
   std::vector<double> seconds;
   long peak_kib = 0;
   bool Add(const ChildRun& r) {
-    seconds.push_back(r.seconds);
+    seconds.push_back(r.wall);
     peak_kib = std::max(peak_kib, r.peak_kib);
     return r.ok;
   }

@@ -31,7 +31,7 @@ void AppendCsvField(std::string* out, std::string_view text) {
 
 CsvText::CsvText(const paradox::CodePage& page) {
   for (int b = 0; b < 256; ++b) {
-    // The special characters are ASCII, and no byte of a longer UTF-8
+    // The characters CSV quotes for are ASCII, and no byte of a longer UTF-8
     // character is: a byte's form decides alone whether it needs quotes.
     const char32_t c = page.ToUnicode(static_cast<uint8_t>(b));
     std::string utf8;

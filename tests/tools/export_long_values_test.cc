@@ -49,10 +49,10 @@ void MustRun(const std::vector<std::string>& args) {
 }
 
 // A table of one record: Id 1, `value` (the file) in field `field` of
-// `spec`, and "end" in field Tail when the spec has it.
-void MakeTable(const std::string& path, const std::string& spec, const std::string& field, const std::string& value) {
-  MustRun({"create", path, spec});
-  MustRun(spec.find("Tail") != std::string::npos ? std::vector<std::string>{"append", path, "Id=1", "Tail=end"}
+// `fields`, and "end" in field Tail when the table has one.
+void MakeTable(const std::string& path, const std::string& fields, const std::string& field, const std::string& value) {
+  MustRun({"create", path, fields});
+  MustRun(fields.find("Tail") != std::string::npos ? std::vector<std::string>{"append", path, "Id=1", "Tail=end"}
                                                  : std::vector<std::string>{"append", path, "Id=1"});
   MustRun({"set-blob", path, "1", field, value});
 }
