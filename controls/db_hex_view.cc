@@ -1,12 +1,14 @@
 #include "controls/db_hex_view.h"
 
 #include <QKeyEvent>
+#include <QLocale>
 
 #include "controls/bound_field.h"
 #include "controls/event.h"
 #include "dataaccess/data_source.h"
 #include "dataaccess/field.h"
 #include "dataaccess/table.h"
+#include "dataaccess/value_parse.h"
 
 TDBHexView::TDBHexView(QWidget* parent) : THexView(parent) {
   OnBeginChange = [this] { return BeginChange(); };
@@ -41,6 +43,8 @@ TField* TDBHexView::Field() const { return BoundField(source_, field_); }
 void TDBHexView::LoadFromField() {
   QByteArray bytes;
   TField* field = Field();
+  if (field && ShowPaged(field)) return;
+  setToolTip(QString());
   bool readable = false;
   if (field) RaiseEvent([&] {
     bytes = field->AsBytes();
@@ -54,6 +58,29 @@ void TDBHexView::LoadFromField() {
   const bool chars = InCharacterColumn();
   SetBytes(bytes);
   if (at > 0 && at <= bytes.size()) SetCursor(at, chars);
+}
+
+bool TDBHexView::ShowPaged(TField* field) {
+  const TFieldType type = field->DataType();
+  if (type != ftBlob && type != ftParadoxOle) return false;
+  TTable* table = field->DataSet();
+  const int index = field->Index();
+  qint64 length = -1;
+  RaiseEvent([&] { length = table->ValueLength(index); });
+  if (length <= kLargestTextValue) return false;
+  SetFixedLength(false);
+  SetPagedBytes(length, [table, index](qint64 offset, qint64 n) {
+    // Called while painting: a part that cannot be read shows as "??".
+    try {
+      return table->ValuePart(index, offset, n);
+    } catch (...) {
+      return QByteArray();
+    }
+  });
+  setToolTip(QStringLiteral("%1 bytes, read a part at a time as they come into view: too large to edit here "
+                            "(Export value… and Import value… move it whole)")
+                 .arg(QLocale(QLocale::English).toString(length)));
+  return true;
 }
 
 void TDBHexView::keyPressEvent(QKeyEvent* event) {

@@ -2,7 +2,8 @@
 // Binary and Bytes values are edited byte for byte (a Bytes field keeps its
 // fixed width); OLE values are shown only. Each change goes into the record
 // at once, through the data source's edit mode, and is stored with it; Esc
-// drops the edit, as in the memo editor and the grid.
+// drops the edit, as in the memo editor and the grid. A binary or OLE value
+// too large to hold as text is shown read-only, a part at a time.
 #pragma once
 
 #include <QString>
@@ -29,6 +30,8 @@ class TDBHexView : public THexView {
 
  private:
   void LoadFromField();
+  // Shows a large binary or OLE value a part at a time; false for others.
+  bool ShowPaged(TField* field);
   bool BeginChange();
   void StoreBytes();
   TDataSource* source_ = nullptr;

@@ -8,6 +8,8 @@
 namespace {
 
 constexpr int kPerLine = 16;
+// A paged value is read in parts this large, a screenful many times over.
+constexpr qint64 kPartSize = 64 * 1024;
 constexpr int kHexColumn = 10;    // after the 8-digit offset and two spaces
 constexpr int kCharColumn = 60;   // after 16 hex pairs, a gap in the middle, two spaces
 
@@ -28,6 +30,10 @@ THexView::THexView(QWidget* parent) : QAbstractScrollArea(parent) {
 
 void THexView::SetBytes(const QByteArray& bytes) {
   bytes_ = bytes;
+  paged_length_ = -1;
+  read_part_ = nullptr;
+  part_.clear();
+  part_at_ = -1;
   cursor_ = 0;
   low_nibble_ = false;
   UpdateScrollBars();
@@ -35,9 +41,32 @@ void THexView::SetBytes(const QByteArray& bytes) {
   viewport()->update();
 }
 
+void THexView::SetPagedBytes(qint64 length, PartReader read) {
+  SetBytes(QByteArray());
+  paged_length_ = std::max<qint64>(length, 0);
+  read_part_ = std::move(read);
+  read_only_ = true;
+  UpdateScrollBars();
+}
+
+qsizetype THexView::Size() const { return Paged() ? paged_length_ : bytes_.size(); }
+
+bool THexView::ByteAt(qsizetype offset, char* byte) const {
+  if (!Paged()) {
+    *byte = bytes_[offset];
+    return true;
+  }
+  if (part_at_ < 0 || offset < part_at_ || offset >= part_at_ + kPartSize) {
+    part_at_ = offset - offset % kPartSize;
+    part_ = read_part_(part_at_, kPartSize);
+  }
+  if (offset - part_at_ >= part_.size()) return false;
+  *byte = part_[offset - part_at_];
+  return true;
+}
+
 void THexView::SetCursor(qsizetype offset, bool in_chars) {
-  cursor_ = std::clamp<qsizetype>(offset, 0, fixed_length_ ? std::max<qsizetype>(bytes_.size() - 1, 0)
-                                                           : bytes_.size());
+  cursor_ = std::clamp<qsizetype>(offset, 0, fixed_length_ || Paged() ? std::max<qsizetype>(Size() - 1, 0) : Size());
   in_chars_ = in_chars;
   low_nibble_ = false;
   EnsureCursorVisible();
@@ -47,18 +76,24 @@ void THexView::SetCursor(qsizetype offset, bool in_chars) {
 qsizetype THexView::LineCount() const {
   // One line more when the bytes fill their last line: room for a new byte.
   const qsizetype room = fixed_length_ || read_only_ ? 0 : 1;
-  return std::max<qsizetype>(1, (bytes_.size() + room + kPerLine - 1) / kPerLine);
+  return std::max<qsizetype>(1, (Size() + room + kPerLine - 1) / kPerLine);
 }
 
 QString THexView::LineText(qsizetype line) const {
   const qsizetype start = line * kPerLine;
   QString text = QString::number(start, 16).toUpper().rightJustified(8, '0');
   text += QString(kCharColumn - text.size(), ' ');
-  for (int j = 0; j < kPerLine && start + j < bytes_.size(); ++j) {
-    const auto b = static_cast<unsigned char>(bytes_[start + j]);
-    const QString pair = QString::number(b, 16).toUpper().rightJustified(2, '0');
+  for (int j = 0; j < kPerLine && start + j < Size(); ++j) {
+    char byte = 0;
+    if (!ByteAt(start + j, &byte)) {
+      // A part that could not be read shows as such, never as made-up bytes.
+      text.replace(HexColumnOf(j), 2, QStringLiteral("??"));
+      text += QLatin1Char('?');
+      continue;
+    }
+    const QString pair = QString::number(static_cast<unsigned char>(byte), 16).toUpper().rightJustified(2, '0');
     text.replace(HexColumnOf(j), 2, pair);
-    text += Shown(bytes_[start + j]);
+    text += Shown(byte);
   }
   while (text.endsWith(' ')) text.chop(1);
   return text;
@@ -179,7 +214,7 @@ void THexView::TypeCharacter(char byte) {
 }
 
 void THexView::keyPressEvent(QKeyEvent* event) {
-  const qsizetype last = fixed_length_ ? std::max<qsizetype>(bytes_.size() - 1, 0) : bytes_.size();
+  const qsizetype last = fixed_length_ || Paged() ? std::max<qsizetype>(Size() - 1, 0) : Size();
   const bool ctrl = event->modifiers() & Qt::ControlModifier;
   auto move = [&](qsizetype to) {
     SetCursor(std::clamp<qsizetype>(to, 0, last), in_chars_);

@@ -19,6 +19,11 @@ class THexView : public QAbstractScrollArea {
 
   void SetBytes(const QByteArray& bytes);  // cursor back to the start
   const QByteArray& Bytes() const { return bytes_; }
+  // A value too large to hold: `length` bytes, read-only, each part read
+  // through `read(offset, n)` as it comes into view. Cursor back to the start.
+  using PartReader = std::function<QByteArray(qint64 offset, qint64 n)>;
+  void SetPagedBytes(qint64 length, PartReader read);
+  bool Paged() const { return paged_length_ >= 0; }
   void SetReadOnly(bool read_only) { read_only_ = read_only; }
   bool IsReadOnly() const { return read_only_; }
   void SetFixedLength(bool fixed) { fixed_length_ = fixed; }
@@ -54,8 +59,16 @@ class THexView : public QAbstractScrollArea {
   bool Change(const std::function<void()>& edit);
   void TypeHexDigit(int digit);
   void TypeCharacter(char byte);
+  // The length shown, and the byte at `offset` (< Size()); false when the
+  // part it lies in could not be read.
+  qsizetype Size() const;
+  bool ByteAt(qsizetype offset, char* byte) const;
 
   QByteArray bytes_;
+  qint64 paged_length_ = -1;  // -1: the bytes are bytes_
+  PartReader read_part_;
+  mutable QByteArray part_;  // the part last read, from part_at_ on
+  mutable qint64 part_at_ = -1;
   qsizetype cursor_ = 0;
   bool low_nibble_ = false;  // the next hex digit sets the low half
   bool in_chars_ = false;

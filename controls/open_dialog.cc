@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QUrl>
 
 #include "controls/application.h"
 #include "controls/event.h"
@@ -78,6 +79,14 @@ bool TOpenDialog::Execute() {
   dialog.setSizeGripEnabled(Options & ofEnableSizing);
   if (!Title.isEmpty()) dialog.setWindowTitle(Title);
   if (!initial_dir_.isEmpty()) dialog.setDirectory(initial_dir_);
+  if (!SidebarDirs.isEmpty()) {
+    QList<QUrl> places = dialog.sidebarUrls();
+    for (const QString& dir : SidebarDirs) {
+      const QUrl url = QUrl::fromLocalFile(dir);
+      if (!places.contains(url)) places.append(url);
+    }
+    dialog.setSidebarUrls(places);
+  }
   if (saving_ && !FileName.isEmpty()) dialog.selectFile(FileName);
   return dialog.exec() == QDialog::Accepted;
 }

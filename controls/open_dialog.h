@@ -26,6 +26,8 @@ class TOpenDialog : public QObject {
   QString Filter;
   QString FileName;
   QString Title;
+  // Folders listed in the chooser's sidebar after its own places.
+  QStringList SidebarDirs;
   // Without ofFileMustExist the chosen file need not exist.
   TOpenOptions Options = ofHideReadOnly | ofEnableSizing;
 

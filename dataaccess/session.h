@@ -23,8 +23,8 @@ class TSession {
   std::function<QString(const QString& table_name, bool after_wrong)> OnPassword;
 
   // Code pages the user chose to read tables with during this run (by the
-  // table's absolute path; 0 = the header's). Kept in memory only: no
-  // setting is written and the table's header never changes.
+  // table's absolute path; 0 = the header's). The session writes no
+  // setting and the table's header never changes.
   void SetTableCodePage(const QString& table_path, uint16_t page);
   uint16_t TableCodePage(const QString& table_path) const;
 

@@ -305,6 +305,21 @@ qint64 TTable::ValueLength(int field) const {
   return d.length;
 }
 
+QByteArray TTable::ValuePart(int field, qint64 offset, qint64 n) const {
+  CheckActive();
+  const auto part = [&](const std::string& whole) {
+    if (offset < 0 || offset >= static_cast<qint64>(whole.size()) || n <= 0) return QByteArray();
+    return QByteArray(whole.data() + offset, static_cast<qsizetype>(std::min<qint64>(n, whole.size() - offset)));
+  };
+  if (const std::string* edited = impl_->edits.Edited(field)) return part(*edited);
+  const paradox::Field& f = engine_->fields().at(field);
+  if (!f.is_blob() || state_ == dsInsert || recno_ < 0) return part(CurrentValue(field));
+  if (offset < 0 || n <= 0) return QByteArray();
+  std::string bytes;
+  ThrowIfFailed(engine_->ReadBlobRange(CurrentBase(), field, static_cast<uint64_t>(offset), static_cast<size_t>(n), &bytes));
+  return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
 QByteArray TTable::FieldBytes(int field) const {
   std::string bytes = CurrentValue(field);
   return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));

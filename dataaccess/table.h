@@ -26,6 +26,7 @@ struct SecondaryIndexInfo;
 namespace tableexport {
 class ByteSink;
 class ExportObserver;
+struct CsvExportOptions;
 struct ExportSummary;
 struct SqliteExportOptions;
 }  // namespace tableexport
@@ -87,8 +88,8 @@ class TTable : public QObject {
   // unposted edit is not in them. CSV into `sink`; SQLite into the
   // database `file` (a path in the file system's encoding); the secondary
   // indexes an SQLite copy recreates.
-  paradox::Status ExportToCsv(tableexport::ByteSink* sink, tableexport::ExportObserver* observer,
-                              tableexport::ExportSummary* summary) const;
+  paradox::Status ExportToCsv(tableexport::ByteSink* sink, const tableexport::CsvExportOptions& options,
+                              tableexport::ExportObserver* observer, tableexport::ExportSummary* summary) const;
   paradox::Status ExportToSqlite(const QString& file, const tableexport::SqliteExportOptions& options,
                                  tableexport::ExportObserver* observer,
                                  tableexport::ExportSummary* summary) const;
@@ -134,6 +135,9 @@ class TTable : public QObject {
   // The length of BLOB field `field`'s value in the current record, from
   // the record alone (an edited value: its length).
   qint64 ValueLength(int field) const;
+  // Up to `n` bytes of that value from byte `offset` on, read without the
+  // rest of it: a part of a value too large to hold.
+  QByteArray ValuePart(int field, qint64 offset, qint64 n) const;
   void Post();
   void Cancel();
   // Deletes the current record.

@@ -17,10 +17,11 @@ paradox::Status Closed() {
 
 }  // namespace
 
-paradox::Status TTable::ExportToCsv(tableexport::ByteSink* sink, tableexport::ExportObserver* observer,
+paradox::Status TTable::ExportToCsv(tableexport::ByteSink* sink, const tableexport::CsvExportOptions& options,
+                                    tableexport::ExportObserver* observer,
                                     tableexport::ExportSummary* summary) const {
   if (!Active()) return Closed();
-  return tableexport::ExportToCsv(*engine_, sink, {}, observer, summary);
+  return tableexport::ExportToCsv(*engine_, sink, options, observer, summary);
 }
 
 paradox::Status TTable::ExportToSqlite(const QString& file, const tableexport::SqliteExportOptions& options,

@@ -9,6 +9,7 @@
 #include "dataaccess/table.h"
 #include "mainwindow/editor_menu.h"
 #include "mainwindow/main_form.h"
+#include "mainwindow/table_memory.h"
 
 namespace {
 
@@ -88,6 +89,7 @@ void TCodePageMenu::Reopen(uint16_t page) {
   const QString shown = form_->EditorMenu->Field();
   const int index = shown.isEmpty() ? -1 : T->FieldDefs().IndexOf(shown);
   T->ReopenWithCodePage(page);
+  form_->Memory->CodePageChosen(T->FilePath(), page, T->HeaderCodePage());
   // Names are decoded with the code page too: the field is found by place.
   if (index >= 0 && index < T->FieldDefs().Count()) {
     form_->SelectEditorField(T->FieldDefs()[index]);

@@ -17,8 +17,8 @@ class TCodePageMenu : public QObject {
 
   // The submenu, owned by `parent`; disabled while no table is open.
   QMenu* Menu(QWidget* parent);
-  // Reopens the table reading its text in `page`, for this run only, and
-  // shows the same record and field again.
+  // Reopens the table reading its text in `page` and shows the same record
+  // and field again; the window remembers the choice for the next time.
   void Reopen(uint16_t page);
 
  private:

@@ -24,6 +24,7 @@
 #include "mainwindow/memo_word_wrap.h"
 #include "mainwindow/picture_zoom.h"
 #include "mainwindow/status_line.h"
+#include "mainwindow/table_memory.h"
 #include "mainwindow/table_export_action.h"
 #include "mainwindow/value_actions.h"
 #include "mainwindow/window_keys.h"
@@ -141,6 +142,7 @@ void TfMain::CreateComponents() {
   od->Options = ofHideReadOnly | ofEnableSizing;
   od->OnCanClose = [this](bool& CanClose) {
     odCanClose(CanClose);
+    if (T->Active()) Memory->TableOpened(T->FilePath());
     StatusLine->TableChosen();
   };
 
@@ -179,5 +181,6 @@ void TfMain::CreateFeatures() {
   new TTableExport(ValueMenu, T);
   CodePages = new TCodePageMenu(this);
   StatusLine = new TStatusLine(this);
+  Memory = new TTableMemory(this);
   new TWindowKeys(this);
 }

@@ -29,6 +29,7 @@ class TPictureZoom;
 class TSplitter;
 class TStatusLine;
 class TTable;
+class TTableMemory;
 
 class TfMain : public TForm {
   Q_OBJECT
@@ -79,6 +80,7 @@ class TfMain : public TForm {
   TPictureZoom* PictureZoom;
   TCodePageMenu* CodePages;
   TStatusLine* StatusLine;
+  TTableMemory* Memory;
 
  private:
   void CreateComponents();

@@ -70,7 +70,10 @@ void TStatusLine::ShowTable() {
   const int count = table.RecordCount();
   record_->setText(count > 0 ? QStringLiteral("Record %1 of %2").arg(Grouped(table.RecNo() + 1), Grouped(count))
                              : QStringLiteral("No records"));
-  code_page_->setText(QStringLiteral("Code page %1").arg(table.CodePage()));
+  const bool chosen = Session.TableCodePage(table.FilePath()) != 0 && table.CodePage() != table.HeaderCodePage();
+  code_page_->setText(QStringLiteral("Code page %1%2")
+                          .arg(table.CodePage())
+                          .arg(chosen ? QStringLiteral(" (chosen)") : QString()));
   access_->setText(table.CanModify() ? QString() : QStringLiteral("read-only"));
 }
 

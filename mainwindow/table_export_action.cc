@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMenu>
 #include <QSaveFile>
 
@@ -20,6 +22,9 @@ namespace {
 
 const QString kSqliteFilter = QStringLiteral("SQLite database (*.sqlite *.sqlite3 *.db)");
 const QString kCsvFilter = QStringLiteral("CSV (*.csv)");
+// The CSV choices pdxtool offers as --no-blobs and --picture.
+const QString kCsvWithoutBlobsFilter = QStringLiteral("CSV without BLOB values (*.csv)");
+const QString kCsvPlainBmpFilter = QStringLiteral("CSV with pictures as plain BMP (*.csv)");
 // Unreadable values named in the message after an export; the rest counted.
 constexpr int kNamedFailures = 10;
 
@@ -74,7 +79,8 @@ void ThrowIfFailed(const paradox::Status& s, const QString& file) {
 }
 
 // Returns false when cancelled.
-bool ExportCsv(const TTable& table, const QString& file, DialogObserver* observer) {
+bool ExportCsv(const TTable& table, const QString& file, const tableexport::CsvExportOptions& options,
+               DialogObserver* observer, uint64_t* rows) {
   if (QFileInfo::exists(file) &&
       !Application->Confirm(QStringLiteral("%1 already exists. Replace it?").arg(QFileInfo(file).fileName())))
     return false;
@@ -83,17 +89,19 @@ bool ExportCsv(const TTable& table, const QString& file, DialogObserver* observe
     throw EDatabaseError(QStringLiteral("Cannot create %1: %2").arg(file, out.errorString()));
   SaveFileSink sink(&out);
   tableexport::ExportSummary summary;
-  paradox::Status s = table.ExportToCsv(&sink, observer, &summary);
+  paradox::Status s = table.ExportToCsv(&sink, options, observer, &summary);
   if (!s.ok() || summary.cancelled) {
     out.cancelWriting();
     ThrowIfFailed(s, file);
     return false;
   }
   if (!out.commit()) throw EDatabaseError(QStringLiteral("Cannot write %1: %2").arg(file, out.errorString()));
+  *rows = summary.records;
   return true;
 }
 
-bool ExportSqlite(const TTable& table, const QString& file, DialogObserver* observer, QString* notes) {
+bool ExportSqlite(const TTable& table, const QString& file, DialogObserver* observer, QString* notes,
+                  uint64_t* rows) {
   tableexport::SqliteExportOptions options;
   options.table_name = QFileInfo(table.FilePath()).completeBaseName().toStdString();
   paradox::Status s = table.DescribeSecondaryIndexes(&options.indexes);
@@ -111,7 +119,22 @@ bool ExportSqlite(const TTable& table, const QString& file, DialogObserver* obse
     s = table.ExportToSqlite(file, options, observer, &summary);
   }
   ThrowIfFailed(s, file);
+  *rows = summary.records;
   return !summary.cancelled;
+}
+
+tableexport::CsvExportOptions CsvOptions(const QString& filter) {
+  tableexport::CsvExportOptions options;
+  options.blobs = filter != kCsvWithoutBlobsFilter;
+  options.picture = filter == kCsvPlainBmpFilter;
+  return options;
+}
+
+QString DoneText(uint64_t rows, const QString& file, qint64 milliseconds) {
+  return QStringLiteral("Exported %1 %2 to %3 in %4 s.")
+      .arg(QLocale(QLocale::English).toString(static_cast<qulonglong>(rows)), rows == 1 ? "row" : "rows",
+           QFileInfo(file).fileName())
+      .arg(static_cast<double>(milliseconds) / 1000.0, 0, 'f', 1);
 }
 
 }  // namespace
@@ -125,20 +148,32 @@ void ExportTable(TTable& table) {
   QString filter = kSqliteFilter;
   QString file = Application->ChooseSaveFile(QStringLiteral("Export table"),
                                              info.dir().filePath(info.completeBaseName() + ".sqlite"),
-                                             {kSqliteFilter, kCsvFilter}, &filter);
+                                             {kSqliteFilter, kCsvFilter, kCsvWithoutBlobsFilter, kCsvPlainBmpFilter},
+                                             &filter);
   if (file.isEmpty()) return;
   // The file's own type decides; a name without one takes the filter's.
   const QString suffix = QFileInfo(file).suffix().toLower();
-  const bool csv = suffix == "csv" || (suffix.isEmpty() && filter == kCsvFilter);
+  const bool csv = suffix == "csv" || (suffix.isEmpty() && filter != kSqliteFilter);
   if (suffix.isEmpty()) file += csv ? ".csv" : ".sqlite";
 
   DialogObserver observer(file);
   QString notes;
-  const bool done = csv ? ExportCsv(table, file, &observer) : ExportSqlite(table, file, &observer, &notes);
+  uint64_t rows = 0;
+  QElapsedTimer clock;
+  clock.start();
+  const bool done = csv ? ExportCsv(table, file, CsvOptions(filter), &observer, &rows)
+                        : ExportSqlite(table, file, &observer, &notes, &rows);
   if (!done) return;
+  const QString done_text = DoneText(rows, file, clock.elapsed());
   const QString report = observer.Report();
-  if (!report.isEmpty() || !notes.isEmpty())
-    Application->ShowException(report + (report.isEmpty() || notes.isEmpty() ? "" : "\n") + notes);
+  if (report.isEmpty() && notes.isEmpty()) {
+    Application->Inform(done_text);
+    return;
+  }
+  QStringList parts{done_text};
+  if (!report.isEmpty()) parts << report;
+  if (!notes.isEmpty()) parts << notes;
+  Application->ShowException(parts.join('\n'));
 }
 
 TTableExport::TTableExport(TValueMenu* menu, TTable* table) : QObject(menu), table_(table) {

@@ -69,6 +69,17 @@ Status BlobFile::ReadTo(const BlobDescriptor& d, const ValueSink& sink) const {
   return Status::OK();
 }
 
+Status BlobFile::ReadRange(const BlobDescriptor& d, uint64_t offset, size_t n, std::string* out) const {
+  out->clear();
+  uint64_t at = 0;
+  Status s = Locate(d, &at);
+  if (!s.ok() || offset >= d.length) return s;
+  out->resize(static_cast<size_t>(std::min<uint64_t>(n, d.length - offset)));
+  s = file_->ReadAt(at + offset, out->size(), out->data());
+  if (!s.ok()) out->clear();
+  return s;
+}
+
 Status BlobFile::Locate(const BlobDescriptor& d, uint64_t* data_offset) const {
   const uint64_t off = d.block_offset();
   // Built only for a message: a scan reads a million values.

@@ -51,6 +51,9 @@ class BlobFile {
   // The same value handed to `sink` in pieces of at most kValuePiece bytes,
   // once every check has passed.
   Status ReadTo(const BlobDescriptor& d, const ValueSink& sink) const;
+  // Up to `n` bytes of that value from byte `offset` on (fewer at its end,
+  // none past it), after the same checks.
+  Status ReadRange(const BlobDescriptor& d, uint64_t offset, size_t n, std::string* out) const;
 
  private:
   // Where the value a descriptor points to starts in the file, after the

@@ -100,6 +100,11 @@ class Table {
   // after the same checks (none is handed out from a value that fails
   // them): for values too large to hold. An empty value gives no piece.
   virtual Status ReadBlobTo(std::string_view record, int field, const ValueSink& sink) const = 0;
+  // Up to `n` bytes of the value from byte `offset` on (fewer at its end,
+  // none past it), after the same checks: a part of a value too large to
+  // hold, read without reading what comes before it.
+  virtual Status ReadBlobRange(std::string_view record, int field, uint64_t offset, size_t n,
+                               std::string* bytes) const = 0;
 
   // --- Write path (table opened writable) ---
   // For a program that keeps the table open and will likely delete or add

@@ -438,4 +438,16 @@ Status TableImpl::ReadBlobTo(std::string_view record, int field, const ValueSink
   return blob_file_->ReadTo(d, sink);
 }
 
+Status TableImpl::ReadBlobRange(std::string_view record, int field, uint64_t offset, size_t n,
+                                std::string* bytes) const {
+  bytes->clear();
+  BlobDescriptor d;
+  std::string_view inline_bytes;
+  Status s = BlobValueOf(record, field, &d, &inline_bytes);
+  if (!s.ok()) return s;
+  if (!d.in_leader()) return blob_file_->ReadRange(d, offset, n, bytes);
+  if (offset < inline_bytes.size()) bytes->assign(inline_bytes.substr(static_cast<size_t>(offset), n));
+  return Status::OK();
+}
+
 }  // namespace paradox

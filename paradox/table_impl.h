@@ -49,6 +49,8 @@ class TableImpl : public Table {
   Status DecodeValue(std::string_view record, int field, ValueView* value) const override;
   Status ReadBlob(std::string_view record, int field, std::string* bytes) const override;
   Status ReadBlobTo(std::string_view record, int field, const ValueSink& sink) const override;
+  Status ReadBlobRange(std::string_view record, int field, uint64_t offset, size_t n,
+                       std::string* bytes) const override;
 
   Status UpdateRecord(uint64_t index, const std::vector<FieldUpdate>& updates) override;
   Status DeleteRecord(uint64_t index) override;

@@ -2,7 +2,10 @@
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
 pkgs=(cmake g++ make clang libclang-rt-14-dev qt6-base-dev libgtest-dev libgmock-dev
-      libbenchmark-dev libssl-dev libsqlite3-dev liburing-dev libjpeg-dev libgif-dev pkg-config xvfb xauth)
+      libbenchmark-dev libssl-dev libsqlite3-dev liburing-dev libjpeg-dev libgif-dev pkg-config xvfb xauth
+      fonts-symbola)
+# fonts-symbola draws the Control Pictures (U+2400..U+2421) that show the
+# NUL and control bytes of binary values; without it they draw blank.
 # scripts/screenshots.sh drives the window and captures the screen.
 if [ "${1:-}" = "--screenshots" ]; then pkgs+=(xdotool imagemagick); fi
 missing=()

@@ -21,7 +21,7 @@ trap 'rm -rf "$WORK"' EXIT
 mkdir -p "$WORK/date"
 cp "$SAMPLES"/paradoxdriver/db/CUSTOMER.* "$SAMPLES"/rparadox/extdata/biolife.* \
    "$SAMPLES"/paradoxdriver/fields/fmemo.* "$SAMPLES"/paradoxdriver/db-at-ea01cc0e/NOTE1251.* \
-   "$SAMPLES"/paradoxdriver/fields/memo.* "$WORK/date/"
+   "$SAMPLES"/paradoxdriver/fields/memo.* "$SAMPLES"/paradoxdriver/encrypt/encrypted35.* "$WORK/date/"
 chmod u+w "$WORK"/date/*
 
 # The demo tables, with two larger values: a binary value holding every byte
@@ -40,6 +40,8 @@ convert -size 3000x2000 gradient:'#1d4f91'-'#9ad0ec' -fill none -stroke '#d22222
 "$PDXTOOL" set-blob "$WORK/demo/CLIENTI.DB" 2 Poza "$WORK/big.png" --picture
 printf '[BALDUK]\nPATH=%s/\n' "$WORK/date" > "$WORK/aliases.cfg"
 export LORVANE_ALIASES="$WORK/aliases.cfg"
+# What the window remembers (recent folders, chosen code pages) stays here.
+export XDG_CONFIG_HOME="$WORK/config"
 
 "$BUILD/app/lorvane" &
 APP=$!
@@ -150,7 +152,12 @@ xdotool key Up Right
 for _ in $(seq 12); do xdotool key Down; done
 sleep 1
 import -window root "$ROOT/docs/screenshot-codepage.png"
-xdotool key Escape Escape
+# Choosing it: the status bar says the page is the user's choice.
+xdotool key Return
+sleep 2
+xdotool mousemove --window "$WID" 167 97 click 1
+sleep 1
+import -window root "$ROOT/docs/screenshot-status.png"
 
 # memo.db emptied with Ctrl+Delete, then text typed into its memo: the new
 # record shows in the grid, with the edit mark, while it is typed.
@@ -161,6 +168,14 @@ xdotool mousemove --window "$WID" 640 600 click 1
 xdotool type --delay 30 "Un rând nou, scris când tabelul era gol."
 sleep 1
 import -window root "$ROOT/docs/screenshot-new-record.png"
+xdotool key Escape
+
+# A protected table: a wrong password, and the box asks again, saying so.
+open_table "$WORK/date/encrypted35.db"
+xdotool type --delay 30 "nope"
+xdotool key Return
+sleep 1
+import -window root "$ROOT/docs/screenshot-password-retry.png"
 xdotool key Escape
 
 kill "$APP"

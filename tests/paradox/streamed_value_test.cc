@@ -1,4 +1,5 @@
-// BLOB values streamed from a source into a table and read back in pieces:
+// BLOB values streamed from a source into a table and read back in pieces
+// and in parts:
 // values larger than a piece go into new .MB space a piece at a time, and
 // read back byte for byte, plain and protected; a source that fails midway,
 // or a value past the format's limit, changes nothing.
@@ -100,6 +101,18 @@ TEST_P(StreamedValue, ReadsBackWholeAndInPiecesAndPassesTheCheck) {
   ASSERT_TRUE(s.ok()) << s.message();
   EXPECT_TRUE(pieces == value);
   EXPECT_LE(largest, paradox::kValuePiece);
+  // Parts of it, read without what comes before them.
+  const struct {
+    uint64_t offset;
+    size_t n;
+  } kRanges[] = {{0, 10}, {c.size - 5, 100}, {c.size, 10}, {c.size + 7, 10}, {paradox::kValuePiece - 3, 6}, {1, c.size}};
+  for (const auto& r : kRanges) {
+    std::string part = "stale";
+    s = t->ReadBlobRange(rec, c.field, r.offset, r.n, &part);
+    ASSERT_TRUE(s.ok()) << s.message();
+    EXPECT_TRUE(part == (r.offset < c.size ? value.substr(r.offset, r.n) : std::string()))
+        << "offset " << r.offset << ", " << r.n << " bytes";
+  }
   // The same value again is not rewritten.
   const std::string mb = testing_support::ReadFileBytes(path.substr(0, path.size() - 2) + "mb");
   ASSERT_TRUE(t->UpdateRecord(record, {update}).ok());

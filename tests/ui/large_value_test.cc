@@ -4,8 +4,10 @@
 
 #include <QFile>
 
+#include "controls/db_hex_view.h"
 #include "controls/db_memo.h"
 #include "dataaccess/table.h"
+#include "mainwindow/editor_hex_view.h"
 #include "mainwindow/value_actions.h"
 #include "mainwindow/value_menu.h"
 #include "paradox/paradox_table.h"
@@ -73,6 +75,20 @@ TEST_F(LargeValue, GoesInAndOutInPiecesAndCancelLeavesEverythingAsItWas) {
   EXPECT_TRUE(W().dbM->toPlainText().isEmpty());
   EXPECT_TRUE(W().dbM->isReadOnly());
   EXPECT_TRUE(W().dbM->placeholderText().contains(QStringLiteral("holds 24 MB"))) << W().dbM->placeholderText().toStdString();
+  // The hex view shows it read-only, reading only the parts looked at.
+  W().HexView->Set(true);
+  THexView& hex = *W().HexView->dbHex;
+  EXPECT_TRUE(hex.Paged());
+  EXPECT_TRUE(hex.IsReadOnly());
+  EXPECT_EQ(hex.LineCount(), big.size() / 16);
+  for (qsizetype line : {qsizetype{0}, qsizetype{4096}, hex.LineCount() - 1}) {
+    QString expected = QString::number(line * 16, 16).toUpper().rightJustified(8, '0') + "  ";
+    for (int j = 0; j < 16; ++j)
+      expected += QString::number(static_cast<unsigned char>(big[line * 16 + j]), 16).toUpper().rightJustified(2, '0') +
+                  (j == 7 ? "  " : " ");
+    EXPECT_TRUE(hex.LineText(line).startsWith(expected.trimmed())) << hex.LineText(line).toStdString();
+  }
+  W().HexView->Set(false);
 
   // Out: a cancelled export leaves the file that was there.
   const std::string out = WriteFile("out.bin", QByteArray("before"));

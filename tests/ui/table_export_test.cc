@@ -103,6 +103,34 @@ TEST_F(TableExport, CsvByTheFileTypeOrTheChosenFilter) {
   EXPECT_TRUE(errors_.empty());
 }
 
+// The CSV choices of the save chooser, and the word when it is done.
+TEST_F(TableExport, CsvChoicesAndTheDoneMessage) {
+  REQUIRE_COPY(path, "rparadox/extdata/biolife.db");
+  ChooseTable(path);
+  struct Case {
+    int filter;
+    const char* file;
+    bool graphic_column;
+    bool plain_bmp;  // values start "Qk", base64 of "BM": no graphic header
+  };
+  const Case kCases[] = {{1, "base64.csv", true, false}, {2, "no-blobs.csv", false, false}, {3, "bmp.csv", true, true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.file);
+    informed_.clear();
+    Export(dir_.File(c.file), c.filter);
+    const std::string csv = testing_support::ReadFileBytes(dir_.File(c.file));
+    const std::string header = csv.substr(0, csv.find('\r'));
+    EXPECT_EQ(header.find("Graphic") != std::string::npos, c.graphic_column) << header;
+    EXPECT_EQ(header.find("Notes") != std::string::npos, c.graphic_column) << header;
+    // Graphic is the last column: a value there follows a comma.
+    EXPECT_EQ(csv.find(",Qk") != std::string::npos, c.plain_bmp);
+    ASSERT_EQ(informed_.size(), 1u);
+    EXPECT_TRUE(informed_[0].startsWith(QStringLiteral("Exported 28 rows to %1 in ").arg(c.file)))
+        << informed_[0].toStdString();
+  }
+  EXPECT_TRUE(errors_.empty());
+}
+
 TEST_F(TableExport, ACancelledExportLeavesNothingBehind) {
   REQUIRE_COPY(path, "paradoxdriver/db/HERCULES.DB");
   ChooseTable(path);

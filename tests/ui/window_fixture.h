@@ -22,6 +22,7 @@
 #include "controls/open_dialog.h"
 #include "dataaccess/session.h"
 #include "mainwindow/main_form.h"
+#include "mainwindow/table_memory.h"
 #include "tests/catalogue/scoped_env.h"
 #include "tests/support/samples.h"
 
@@ -120,12 +121,16 @@ class WindowTest : public ::testing::Test {
       next_passwords_.erase(next_passwords_.begin());
       return answer;
     };
+    app_.InformHook = [this](const QString& text) { informed_.push_back(text); };
     Session.ForgetPasswords();
+    // Remembered folders and code pages stay in the test's own folder.
+    TTableMemory::SetSettingsFile(QString::fromStdString(dir_.File("lorvane.conf")));
     Application = &app_;
     form_ = std::make_unique<TfMain>();
   }
   void TearDown() override {
     form_.reset();
+    TTableMemory::SetSettingsFile(QString());
     Application = nullptr;
   }
 
@@ -183,6 +188,7 @@ class WindowTest : public ::testing::Test {
   std::vector<ErrorBox> errors_;
   std::vector<QString> questions_;
   std::vector<QString> informative_;  // the informative text of each question
+  std::vector<QString> informed_;     // information boxes shown
   bool confirm_ = true;
   bool box_open_ = false;
   QString next_file_;
