@@ -34,6 +34,7 @@ char* WriteBase64(char* out, std::string_view bytes) {
 }
 
 char* Base64Pieces::Write(char* out, std::string_view piece) {
+  if (piece.empty()) return out;
   if (carried_ > 0) {
     const size_t take = std::min(3 - carried_, piece.size());
     char group[3];

@@ -94,16 +94,19 @@ std::string MakeTable(const std::string& dir, const std::vector<Case>& cases) {
   const std::string path = dir + "/LONG.DB";
   paradox::TableSpec spec;
   spec.fields = {{"Bin", paradox::FieldType::kBinary, 10},
-                 {"Notes", paradox::FieldType::kMemo, 10},
-                 {"Fmt", paradox::FieldType::kFmtMemo, 10},
+                 {"Notes", paradox::FieldType::kMemo, 20},
+                 {"Fmt", paradox::FieldType::kFmtMemo, 20},
                  {"Pic", paradox::FieldType::kGraphic, 10},
                  {"Tail", paradox::FieldType::kAlpha, 10}};
-  EXPECT_TRUE(paradox::CreateTable(path, spec).ok());
+  paradox::Status s = paradox::CreateTable(path, spec);
   std::unique_ptr<paradox::Table> table;
   paradox::OpenOptions options;
   options.writable = true;
-  paradox::Status s = paradox::Table::Open(path, options, &table);
-  EXPECT_TRUE(s.ok()) << s.message();
+  if (s.ok()) s = paradox::Table::Open(path, options, &table);
+  if (!s.ok()) {
+    ADD_FAILURE() << s.message();
+    return "";
+  }
   for (const Case& c : cases) {
     std::vector<paradox::FieldUpdate> record = {{c.field, c.value, nullptr}};
     if (c.tail) record.push_back({kTail, std::string("end") + std::string(7, '\0'), nullptr});
@@ -219,20 +222,23 @@ TEST(PdxtoolExportStreamed, LongValuesComeOutAsTheirWholeForms) {
 }
 
 // A run's peak counts what this process holds when it forks: the values
-// are held here too, the same for the run it is measured against.
+// are let go before the runs.
 TEST(PdxtoolExportStreamed, PeakMemoryDoesNotGrowWithTheValue) {
   if (testing_support::kSanitized) GTEST_SKIP() << "a sanitizer's own memory hides the figure";
   TempDir dir;
-  const size_t kLong = 48 * kMiB + 1;
   // SQLite makes TEXT only from all of it at once: memos go to CSV alone.
   std::filesystem::create_directory(dir.File("csv"));
   std::filesystem::create_directory(dir.File("sqlite"));
-  const Case memo = {"Memo", kNotes, Text(kLong, "a \"line\", \r\n"), false};
-  const Case blob = {"Blob", kBin, Bytes(kLong, 5), false};
-  const Case picture = {"Picture", kPic, paradox::WithGraphicHeader(Bytes(kLong, 6), paradox::kGraphicTypeBitmap),
-                        false};
-  const std::string csv_table = MakeTable(dir.File("csv"), {blob, memo, picture});
-  const std::string sqlite_table = MakeTable(dir.File("sqlite"), {blob, picture});
+  std::string csv_table, sqlite_table;
+  {
+    const size_t kLong = 48 * kMiB + 1;
+    const Case memo = {"Memo", kNotes, Text(kLong, "a \"line\", \r\n"), false};
+    const Case blob = {"Blob", kBin, Bytes(kLong, 5), false};
+    const Case picture = {"Picture", kPic, paradox::WithGraphicHeader(Bytes(kLong, 6), paradox::kGraphicTypeBitmap),
+                          false};
+    csv_table = MakeTable(dir.File("csv"), {blob, memo, picture});
+    sqlite_table = MakeTable(dir.File("sqlite"), {blob, picture});
+  }
   const ToolRun base = RunPdxtool({"info", csv_table});
   ASSERT_EQ(base.exit_code, 0) << base.err;
   // Far below the value: a few pieces, buffers of a few megabytes.
