@@ -284,7 +284,8 @@ paradox::Status RowReader::ReadPieces(size_t c, const paradox::ValueSink& sink) 
   paradox::Status s = table_.ReadBlobTo(record_, columns_[c].field, [&](std::string_view piece) {
     const uint64_t piece_at = at;
     at += piece.size();
-    if (stretch.skip > piece_at) piece.remove_prefix(static_cast<size_t>(std::min<uint64_t>(stretch.skip - piece_at, piece.size())));
+    if (stretch.skip > piece_at)
+      piece.remove_prefix(static_cast<size_t>(std::min<uint64_t>(stretch.skip - piece_at, piece.size())));
     if (piece.size() > left) piece = piece.substr(0, static_cast<size_t>(left));
     if (stretch.to_nul) {
       const size_t nul = piece.find('\0');
