@@ -1,6 +1,8 @@
 #include "bench/bench_tables.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +18,7 @@
 #include "paradox/graphic_header.h"
 #include "paradox/paradox_table.h"
 #include "paradox/table_impl.h"
+#include "paradox/value_source.h"
 #include "tests/support/wrapping_fs.h"
 
 namespace bench {
@@ -196,6 +199,34 @@ std::string Picture(int64_t seed, int w, int h) {
   return paradox::WithGraphicHeader(b, paradox::kGraphicTypeBitmap);
 }
 
+// A value read from a file, for values too large to hold.
+class FileValue : public paradox::ValueSource {
+ public:
+  explicit FileValue(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    struct stat st;
+    if (fd_ >= 0 && ::fstat(fd_, &st) == 0) size_ = static_cast<uint64_t>(st.st_size);
+  }
+  ~FileValue() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileValue(const FileValue&) = delete;
+  FileValue& operator=(const FileValue&) = delete;
+
+  uint64_t size() const override { return size_; }
+  paradox::Status ReadAt(uint64_t offset, size_t n, char* out) const override {
+    for (size_t done = 0; done < n;) {
+      const ssize_t r = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
+      if (r <= 0) return paradox::Status::IOError("cannot read the value file");
+      done += static_cast<size_t>(r);
+    }
+    return paradox::Status::OK();
+  }
+
+ private:
+  int fd_;
+  uint64_t size_ = 0;
+};
+
 }  // namespace
 
 std::string BenchTable(int64_t n) {
@@ -249,6 +280,36 @@ std::string LargeValuesTable() {
     return Build(dir, kRecords, spec, uint64_t{360} << 20, [](int64_t i, int64_t, auto* v) {
       const size_t length = i % kLargeEvery == 0 ? size_t{1} << 20 : 1 + static_cast<size_t>(i % 10);
       *v = {{0, LongField(i)}, {1, AlphaField("Customer " + std::to_string(i), 16)}, {2, Memo(i, length)}};
+    });
+  });
+}
+
+std::string ValueFile(int64_t mb) {
+  const fs::path dir = CacheDir() / "large-values";
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  const fs::path path = dir / ("value-" + std::to_string(mb) + "MB.bin");
+  const uint64_t size = uint64_t(mb) * 1000000;
+  if (fs::exists(path, ec) && fs::file_size(path, ec) == size) return path.string();
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::string piece(1 << 20, '\0');
+  uint32_t x = 12345;
+  for (uint64_t done = 0; done < size; done += piece.size()) {
+    for (char& c : piece) c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
+    out.write(piece.data(), static_cast<std::streamsize>(std::min<uint64_t>(piece.size(), size - done)));
+  }
+  return out ? path.string() : "";
+}
+
+std::string OneValueTable(int64_t mb) {
+  const std::string value_path = ValueFile(mb);
+  if (value_path.empty()) return "";
+  return Cached("one-value-" + std::to_string(mb), [&](const fs::path& dir) {
+    paradox::TableSpec spec;
+    spec.fields = {{"Id", paradox::FieldType::kLong, 0}, {"Value", paradox::FieldType::kBinary, 10}};
+    const FileValue value(value_path);
+    return Build(dir, 1, spec, uint64_t(mb) * 1000000, [&](int64_t i, int64_t, auto* v) {
+      *v = {{0, LongField(i)}, {1, {}, &value}};
     });
   });
 }

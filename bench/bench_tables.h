@@ -35,4 +35,11 @@ std::string ScaleTable(int64_t n);
 // 3,400th memo 1 MiB long in the .MB (about 295 MB), the rest in the leaders.
 std::string LargeValuesTable();
 
+// A file of `mb` million bytes of no short period, made once in the cache
+// folder; empty when it could not be written.
+std::string ValueFile(int64_t mb);
+
+// One record: Id 1 and a binary value of ValueFile(mb)'s bytes, in the .MB.
+std::string OneValueTable(int64_t mb);
+
 }  // namespace bench

@@ -1,16 +1,17 @@
 // Large BLOB values through pdxtool, the whole process each time, against
 // copying the same bytes with the system's tools in the same run, turn
 // about: `set-blob` of a 64 MB and a 250 MB value against `cp` of the value
-// file, and `blob` of the 250 MB value into a file against `cat` of it. The
-// counters give the medians of each iteration's ratio (CPU of the process,
-// user + system, and wall time) and the peak resident memory of the pdxtool
-// child (getrusage of the child), which must not grow with the value.
+// file, `blob` of the 250 MB value into a file against `cat` of it, and
+// `export` of a table of that one value to CSV and SQLite against `cat` of
+// the table's .MB. The counters give the medians of each iteration's ratio
+// (CPU of the process, user + system, and wall time) and the peak resident
+// memory of the pdxtool child (getrusage of the child), which must not grow
+// with the value.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -41,22 +42,6 @@ fs::path WorkDir() {
   const fs::path dir = bench::CacheDir() / "large-values";
   fs::create_directories(dir);
   return dir;
-}
-
-// A value file of `mb` million bytes (made once, kept in the cache folder).
-std::string ValueFile(int64_t mb) {
-  const fs::path path = WorkDir() / ("value-" + std::to_string(mb) + "MB.bin");
-  const uint64_t size = uint64_t(mb) * 1000000;
-  std::error_code ec;
-  if (fs::exists(path, ec) && fs::file_size(path, ec) == size) return path.string();
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  std::string piece(1 << 20, '\0');
-  uint32_t x = 12345;
-  for (uint64_t done = 0; done < size; done += piece.size()) {
-    for (char& c : piece) c = static_cast<char>((x = x * 1664525u + 1013904223u) >> 24);
-    out.write(piece.data(), static_cast<std::streamsize>(std::min<uint64_t>(piece.size(), size - done)));
-  }
-  return out ? path.string() : "";
 }
 
 // A fresh table of one record with an empty memo, at `db`.
@@ -102,7 +87,7 @@ void Report(benchmark::State& state, const Pairs& p) {
 // set-blob of the value file into a fresh table, turn about with `cp` of
 // the file.
 void BM_SetBlobAgainstCp(benchmark::State& state) {
-  const std::string value = ValueFile(state.range(0));
+  const std::string value = bench::ValueFile(state.range(0));
   if (value.empty()) return state.SkipWithError("cannot write the value file");
   const std::string db = (WorkDir() / "SETBLOB.DB").string();
   const std::string copy = (WorkDir() / "copy.bin").string();
@@ -126,7 +111,7 @@ BENCHMARK(BM_SetBlobAgainstCp)->Arg(64)->Arg(250)->Iterations(9)->Unit(benchmark
 // blob of a 250 MB value into a file, turn about with `cat` of the value
 // file into a file.
 void BM_BlobToFileAgainstCat(benchmark::State& state) {
-  const std::string value = ValueFile(state.range(0));
+  const std::string value = bench::ValueFile(state.range(0));
   if (value.empty()) return state.SkipWithError("cannot write the value file");
   const std::string db = (WorkDir() / "BLOBOUT.DB").string();
   if (!FreshTable(db) || Run({PDXTOOL_PATH, "set-blob", db, "1", "Note", value}).cpu < 0)
@@ -143,5 +128,38 @@ void BM_BlobToFileAgainstCat(benchmark::State& state) {
   Report(state, pairs);
 }
 BENCHMARK(BM_BlobToFileAgainstCat)->Arg(250)->Iterations(9)->Unit(benchmark::kMillisecond);
+
+// export of a table of one 250 MB binary value into CSV (base64) or a new
+// SQLite database, turn about with `cat` of the table's .MB into a file.
+void ExportAgainstCat(benchmark::State& state, const std::string& out_name) {
+  const std::string db = bench::OneValueTable(state.range(0));
+  if (db.empty()) return state.SkipWithError("cannot make the table");
+  const std::string mb = db.substr(0, db.size() - 2) + "MB";
+  const std::string out = (WorkDir() / out_name).string();
+  const std::string copy = (WorkDir() / "out.bin").string();
+  Pairs pairs;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove(out);
+    state.ResumeTiming();
+    // Which goes first changes every time: neither always meets a cold cache.
+    const bool cat_first = pairs.cpu.size() % 2 == 0;
+    ChildRun cat, exported;
+    if (cat_first) cat = Run({"/bin/cat", mb}, copy);
+    exported = Run({PDXTOOL_PATH, "export", db, out});
+    if (!cat_first) cat = Run({"/bin/cat", mb}, copy);
+    if (cat.cpu < 0 || exported.cpu < 0) return state.SkipWithError("a run failed");
+    pairs.Add(exported, cat);
+  }
+  fs::remove(out);
+  fs::remove(copy);
+  Report(state, pairs);
+}
+
+void BM_ExportOneValueCsvAgainstCat(benchmark::State& state) { ExportAgainstCat(state, "one-value.csv"); }
+BENCHMARK(BM_ExportOneValueCsvAgainstCat)->Arg(250)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_ExportOneValueSqliteAgainstCat(benchmark::State& state) { ExportAgainstCat(state, "one-value.sqlite"); }
+BENCHMARK(BM_ExportOneValueSqliteAgainstCat)->Arg(250)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

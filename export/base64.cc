@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace tableexport {
 
@@ -29,6 +30,35 @@ char* WriteBase64(char* out, std::string_view bytes) {
                            static_cast<int>(n));
     bytes.remove_prefix(n);
   } while (!bytes.empty());
+  return out;
+}
+
+char* Base64Pieces::Write(char* out, std::string_view piece) {
+  if (piece.empty()) return out;
+  if (carried_ > 0) {
+    const size_t take = std::min(3 - carried_, piece.size());
+    char group[3];
+    std::memcpy(group, carry_, carried_);
+    std::memcpy(group + carried_, piece.data(), take);
+    piece.remove_prefix(take);
+    carried_ += take;
+    if (carried_ < 3) {
+      std::memcpy(carry_, group, carried_);
+      return out;
+    }
+    out = WriteBase64(out, std::string_view(group, 3));
+    carried_ = 0;
+  }
+  const size_t whole = piece.size() / 3 * 3;
+  if (whole > 0) out = WriteBase64(out, piece.substr(0, whole));
+  carried_ = piece.size() - whole;
+  std::memcpy(carry_, piece.data() + whole, carried_);
+  return out;
+}
+
+char* Base64Pieces::Finish(char* out) {
+  if (carried_ > 0) out = WriteBase64(out, std::string_view(reinterpret_cast<const char*>(carry_), carried_));
+  carried_ = 0;
   return out;
 }
 

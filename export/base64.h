@@ -20,4 +20,21 @@ constexpr size_t Base64Room(size_t n) { return (n + 2) / 3 * 4 + 1; }
 // base64 one after another.
 char* WriteBase64(char* out, std::string_view bytes);
 
+// The base64 of a value handed over in pieces of any length, the same as
+// of the value whole: the 1 or 2 bytes past a piece's last whole group wait
+// for the next piece.
+class Base64Pieces {
+ public:
+  // Room Write needs for a piece of `n` bytes.
+  static constexpr size_t Room(size_t n) { return Base64Room(n + 2); }
+  // Writes the groups complete so far at `out`; returns the end.
+  char* Write(char* out, std::string_view piece);
+  // Writes the last, padded group (Room(0) bytes free); returns the end.
+  char* Finish(char* out);
+
+ private:
+  unsigned char carry_[2];
+  size_t carried_ = 0;
+};
+
 }  // namespace tableexport

@@ -13,6 +13,7 @@
 #include "paradox/status.h"
 #include "paradox/paradox_table.h"
 #include "paradox/value.h"
+#include "paradox/value_source.h"
 
 namespace tableexport {
 
@@ -55,11 +56,19 @@ struct ColumnValue {
   double real = 0;
   bool boolean = false;
   std::string_view bytes;
+  // A BLOB value too long to hold (kBytes, kPageText): `bytes` is empty and
+  // RowReader::ReadPieces hands the value out. `size` is a kBytes value's
+  // length; a kPageText value may end sooner (a formatted memo's text ends
+  // at its first NUL).
+  bool streamed = false;
+  uint64_t size = 0;
 };
 
 // Reads records into column values with no allocation once its buffers
 // have grown: text stays in the code page for the writer to convert on its
-// way out, and a BLOB value is read once into its column's own buffer.
+// way out, and a BLOB value is read once into its column's own buffer, or,
+// past kHeldValue bytes, is left in the table for the writer to take in
+// pieces: an export's memory does not grow with its longest value.
 class RowReader {
  public:
   RowReader(const paradox::Table& table, const ColumnOptions& options);
@@ -72,10 +81,28 @@ class RowReader {
   int Read(std::string_view record, uint64_t index, ExportObserver* observer);
   const std::vector<ColumnValue>& values() const { return values_; }
 
+  // BLOB values longer than this are streamed.
+  static constexpr uint64_t kHeldValue = paradox::kValuePiece;
+  // Hands column `c`'s streamed value of the last record read to `sink`, in
+  // pieces of at most paradox::kValuePiece bytes, none empty. A failure
+  // may come after some pieces.
+  paradox::Status ReadPieces(size_t c, const paradox::ValueSink& sink) const;
+
  private:
+  // The part of a stored value a streamed column takes: `length` bytes from
+  // `skip` on, or up to the first NUL among them when `to_nul`.
+  struct Stretch {
+    uint64_t skip = 0;
+    uint64_t length = 0;
+    bool to_nul = false;
+  };
+
   // Column `c`'s value, from the record and, for a BLOB field, the .MB.
   paradox::Status ReadValue(std::string_view record, size_t c);
   paradox::Status ReadBlobValue(std::string_view record, size_t c);
+  // A value past kHeldValue: only its first bytes are read, which shows it
+  // can be read and what it holds.
+  paradox::Status PlanStreamedValue(std::string_view record, size_t c, uint64_t length);
 
   const paradox::Table& table_;
   ColumnOptions options_;
@@ -85,8 +112,11 @@ class RowReader {
   // formatted memo's plain text).
   std::vector<std::string> bytes_;
   std::vector<std::string> text_;
+  std::vector<Stretch> stretches_;  // per streamed column
+  std::string_view record_;         // the last record read
   paradox::ValueView view_;
   bool blob_read_ = false;  // the last BLOB field's value was read: a formatted memo's second column has it
+  uint64_t streamed_length_ = 0;  // its length when it was left to stream, else 0
   size_t record_size_;
 };
 

@@ -88,7 +88,7 @@ paradox::Status WriteTable(Database* db, TemporaryFile* fresh, const paradox::Ta
   const std::vector<Column>& columns = reader.columns();
   s = db->Exec(CreateTableSql(table, options.table_name, columns));
   if (!s.ok()) return s;
-  RowInserter rows(db, table.code_page(), options.table_name, columns);
+  RowInserter rows(db, table.code_page(), options.table_name, reader);
   s = rows.Prepare();
   if (!s.ok()) return s;
   s = ExportRows(table, &reader, observer, summary, [&](const std::vector<ColumnValue>& values) {

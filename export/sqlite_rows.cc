@@ -10,13 +10,6 @@ namespace tableexport {
 
 namespace {
 
-// A BLOB value longer than this goes in a row of its own, bound as it lies,
-// or as a zeroblob it is then written into in pieces when only NULLs and
-// other zeroblobs follow it: SQLite copies a bound value into the row it
-// builds but makes no room for such zeros (for zeros before other values
-// it does, and a bound value costs no more).
-constexpr size_t kWholeBlob = 1 << 20;
-constexpr size_t kBlobPiece = 1 << 20;
 // Rows to a statement; rows handed to the inserting thread at a time (each
 // hand-off wakes a thread), and the bytes they hold at most.
 constexpr size_t kMaxRowsPerStatement = 64;
@@ -25,13 +18,13 @@ constexpr size_t kMaxHeldBytes = 1 << 20;
 
 using Kind = ColumnValue::Kind;
 
-bool IsLong(const ColumnValue& v) { return v.kind == Kind::kBytes && v.bytes.size() > kWholeBlob; }
+bool IsStreamed(const ColumnValue& v) { return v.streamed; }
 
 }  // namespace
 
 RowInserter::RowInserter(Database* db, const paradox::CodePage& page, const std::string& table_name,
-                         const std::vector<Column>& columns)
-    : db_(db), page_(page), table_name_(table_name), columns_(columns) {}
+                         const RowReader& reader)
+    : db_(db), page_(page), table_name_(table_name), reader_(reader), columns_(reader.columns()) {}
 
 RowInserter::~RowInserter() {
   if (!thread_.joinable()) return;
@@ -89,7 +82,7 @@ size_t RowInserter::Hold(const ColumnValue& v, Held* held) const {
 }
 
 paradox::Status RowInserter::Add(const std::vector<ColumnValue>& values, uint64_t number) {
-  if (std::any_of(values.begin(), values.end(), IsLong)) {
+  if (std::any_of(values.begin(), values.end(), IsStreamed)) {
     paradox::Status s = Flush();
     return s.ok() ? InsertAlone(values, number) : s;
   }
@@ -217,41 +210,68 @@ paradox::Status RowInserter::InsertOneByOne(const Batch& batch, size_t first, si
 }
 
 paradox::Status RowInserter::InsertAlone(const std::vector<ColumnValue>& values, uint64_t number) {
-  size_t tail = values.size();
-  while (tail > 0 && (values[tail - 1].kind == Kind::kNull || IsLong(values[tail - 1]))) --tail;
   // Flush left no batch being inserted: the connection is this thread's.
   Batch& row = filling_;
-  for (size_t c = 0; c < values.size(); ++c) Hold(IsLong(values[c]) ? ColumnValue() : values[c], &row.values[c]);
+  paradox::Status s;
+  for (size_t c = 0; c < values.size() && s.ok(); ++c) {
+    const ColumnValue& v = values[c];
+    if (!v.streamed || v.kind != Kind::kPageText) {
+      Hold(v.streamed ? ColumnValue() : v, &row.values[c]);
+      continue;
+    }
+    // SQLite makes a TEXT value only from all of its bytes at once.
+    Held& text = row.values[c];
+    text.kind = Kind::kText;
+    text.bytes.clear();
+    s = reader_.ReadPieces(c, [&](std::string_view piece) {
+      page_.AppendUtf8(piece, &text.bytes);
+      return paradox::Status::OK();
+    });
+    if (!s.ok()) s = paradox::Annotate(s, "record " + std::to_string(number) + ", field " + columns_[c].name + ": ");
+  }
   sqlite3_stmt* st = one_.get();
-  int rc = BindRow(st, row, 0, 1);
-  std::vector<size_t> in_pieces;
-  for (size_t c = 0; c < values.size() && rc == SQLITE_OK; ++c) {
-    if (!IsLong(values[c])) continue;
-    const std::string_view bytes = values[c].bytes;
-    if (c >= tail) in_pieces.push_back(c);
-    rc = c >= tail ? sqlite3_bind_zeroblob64(st, static_cast<int>(c + 1), bytes.size())
-                   : sqlite3_bind_blob64(st, static_cast<int>(c + 1), bytes.data(), bytes.size(), SQLITE_STATIC);
+  int rc = s.ok() ? BindRow(st, row, 0, 1) : SQLITE_OK;
+  // A BLOB goes in as zeros, then over them a piece at a time. SQLite
+  // holds no zeros that end the row; those before other values it does.
+  for (size_t c = 0; c < values.size() && s.ok() && rc == SQLITE_OK; ++c) {
+    if (values[c].streamed && values[c].kind == Kind::kBytes)
+      rc = sqlite3_bind_zeroblob64(st, static_cast<int>(c + 1), values[c].size);
   }
-  if (rc != SQLITE_OK) return paradox::Status::InvalidArgument(sqlite3_errstr(rc));
-  paradox::Status s = Step(st, number);
-  for (size_t c : in_pieces) {
-    if (s.ok()) s = WriteInPieces(c, values[c].bytes, number);
+  if (s.ok() && rc != SQLITE_OK) s = paradox::Status::InvalidArgument(sqlite3_errstr(rc));
+  if (s.ok()) s = Step(st, number);
+  for (size_t c = 0; c < values.size() && s.ok(); ++c) {
+    if (values[c].streamed && values[c].kind == Kind::kBytes) s = WriteInPieces(c, values[c].size, number);
   }
+  // A long text is not kept for the rows after it.
+  for (size_t c = 0; c < values.size(); ++c)
+    if (values[c].streamed) std::string().swap(row.values[c].bytes);
   return s;
 }
 
-paradox::Status RowInserter::WriteInPieces(size_t column, std::string_view bytes, uint64_t number) {
+paradox::Status RowInserter::WriteInPieces(size_t column, uint64_t size, uint64_t number) {
   sqlite3_blob* blob = nullptr;
   int rc = sqlite3_blob_open(db_->get(), "main", table_name_.c_str(), columns_[column].name.c_str(),
                              sqlite3_last_insert_rowid(db_->get()), 1, &blob);
-  for (size_t at = 0; rc == SQLITE_OK && at < bytes.size(); at += kBlobPiece) {
-    const size_t n = std::min(kBlobPiece, bytes.size() - at);
-    rc = sqlite3_blob_write(blob, bytes.data() + at, static_cast<int>(n), static_cast<int>(at));
-  }
+  paradox::Status written;  // SQLite's failure, kept apart from the table's
   paradox::Status s = rc == SQLITE_OK ? paradox::Status::OK() : db_->Error();
+  uint64_t at = 0;
+  if (s.ok()) {
+    s = reader_.ReadPieces(column, [&](std::string_view piece) {
+      // The value was bound with its length: a blob handle writes no
+      // further, and SQLite's values stay below 2 GB.
+      if (piece.size() > size - at) return written = paradox::Status::Corruption("the value grew while it was read");
+      if (sqlite3_blob_write(blob, piece.data(), static_cast<int>(piece.size()), static_cast<int>(at)) != SQLITE_OK)
+        return written = db_->Error();
+      at += piece.size();
+      return paradox::Status::OK();
+    });
+  }
+  const bool read_failed = !s.ok() && written.ok() && blob != nullptr;
   const int closed = sqlite3_blob_close(blob);
   if (s.ok() && closed != SQLITE_OK) s = db_->Error();
-  return s.ok() ? s : paradox::Annotate(s, "record " + std::to_string(number) + ": ");
+  if (s.ok()) return s;
+  return paradox::Annotate(s, "record " + std::to_string(number) +
+                                  (read_failed ? ", field " + columns_[column].name + ": " : ": "));
 }
 
 }  // namespace tableexport

@@ -3,8 +3,7 @@
 // row's. Values are held, text converted to UTF-8, in batches that a
 // thread of the inserter's own puts into the table while the caller reads
 // the next batch: reading the table and SQLite's work go side by side. A
-// row with a long BLOB goes alone, and that value in pieces when it ends
-// the row.
+// row with a value too long to hold goes alone, a BLOB in pieces.
 #pragma once
 
 #include <condition_variable>
@@ -26,7 +25,7 @@ class RowInserter {
   // The table `table_name` of `db` has one column per entry of `columns`.
   // From Prepare until Flush returns, the connection is the inserter's.
   RowInserter(Database* db, const paradox::CodePage& page, const std::string& table_name,
-              const std::vector<Column>& columns);
+              const RowReader& reader);
   // Waits for the batch being inserted; what is held and not flushed is
   // dropped (the caller rolls the transaction back).
   ~RowInserter();
@@ -34,8 +33,9 @@ class RowInserter {
   RowInserter& operator=(const RowInserter&) = delete;
 
   paradox::Status Prepare();
-  // Adds the row of record `number` (1-based, named in errors); it is
-  // inserted now or later, and a failure shows in a later Add or in Flush.
+  // Adds the row of record `number` (1-based, named in errors), the
+  // reader's values: it is inserted now or later, and a failure shows in a
+  // later Add or in Flush. A row with streamed values goes in now.
   paradox::Status Add(const std::vector<ColumnValue>& values, uint64_t number);
   // Inserts every row added, and returns once they are in.
   paradox::Status Flush();
@@ -76,13 +76,16 @@ class RowInserter {
   // The rows one to a statement, after a statement of them failed in a
   // transaction still open: the first to fail names its record.
   paradox::Status InsertOneByOne(const Batch& batch, size_t first, size_t rows);
-  // A row with a long BLOB, inserted at once.
+  // A row with a streamed value (columns.h), inserted at once.
   paradox::Status InsertAlone(const std::vector<ColumnValue>& values, uint64_t number);
-  paradox::Status WriteInPieces(size_t column, std::string_view bytes, uint64_t number);
+  // The streamed BLOB of `column`, `size` bytes, over the zeros the row
+  // just inserted holds in its place.
+  paradox::Status WriteInPieces(size_t column, uint64_t size, uint64_t number);
 
   Database* db_;
   const paradox::CodePage& page_;
   const std::string table_name_;
+  const RowReader& reader_;  // the streamed values of the row being added
   const std::vector<Column>& columns_;
   size_t rows_per_statement_ = 1;
   size_t rows_per_batch_ = 1;  // a whole number of statements

@@ -12,11 +12,19 @@ constexpr size_t kTextOffset = 44;
 
 }  // namespace
 
+bool FormattedMemoTextPlace(std::string_view start, uint64_t value_length, uint64_t* offset, uint64_t* length) {
+  if (value_length < kTextOffset || start.size() < 8 || GetU32LE(start.data()) != 7) return false;
+  const uint32_t stored = GetU32LE(start.data() + 4);
+  if (stored == 0 || stored > value_length - kTextOffset) return false;
+  *offset = kTextOffset;
+  *length = stored;
+  return true;
+}
+
 bool FormattedMemoPlainText(std::string_view value, std::string* text) {
-  if (value.size() < kTextOffset || GetU32LE(value.data()) != 7) return false;
-  uint32_t length = GetU32LE(value.data() + 4);
-  if (length == 0 || length > value.size() - kTextOffset) return false;
-  std::string_view plain = value.substr(kTextOffset, length);
+  uint64_t offset = 0, length = 0;
+  if (!FormattedMemoTextPlace(value, value.size(), &offset, &length)) return false;
+  std::string_view plain = value.substr(offset, length);
   size_t nul = plain.find('\0');
   if (nul != std::string_view::npos) plain = plain.substr(0, nul);
   text->assign(plain);
