@@ -51,6 +51,12 @@ class BlobFile {
   // The same value handed to `sink` in pieces of at most kValuePiece bytes,
   // once every check has passed.
   Status ReadTo(const BlobDescriptor& d, const ValueSink& sink) const;
+  // The checks Read makes before it reads the value itself: block type,
+  // bounds, length and modification number.
+  Status Check(const BlobDescriptor& d) const {
+    uint64_t data_offset = 0;
+    return Locate(d, &data_offset);
+  }
 
  private:
   // Where the value a descriptor points to starts in the file, after the

@@ -43,6 +43,7 @@ Status RecordSalvage::Map() {
   for (uint32_t b = h_.first_block; b != 0;) {
     if (b > file_blocks_) {
       chain_break_ = "the chain leads to block " + std::to_string(b) + ", past the end of the file";
+      chain_past_end_ = true;
       break;
     }
     if (seen[b]) {

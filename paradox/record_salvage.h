@@ -52,6 +52,8 @@ class RecordSalvage {
   const std::vector<uint32_t>& orphans() const { return orphans_; }
   // Why the chain stopped before its end link ("" when it ended well).
   const std::string& chain_break() const { return chain_break_; }
+  // True when the chain leads to blocks the file no longer holds.
+  bool chain_past_end() const { return chain_past_end_; }
   uint32_t free_blocks() const { return free_blocks_; }
   // Blocks the file holds, the last one perhaps cut short.
   uint32_t file_blocks() const { return file_blocks_; }
@@ -79,6 +81,7 @@ class RecordSalvage {
   uint32_t file_blocks_ = 0;
   std::vector<uint32_t> chain_, orphans_;
   std::string chain_break_;
+  bool chain_past_end_ = false;
   uint32_t free_blocks_ = 0;
   std::vector<LostRecords> lost_;
 };

@@ -10,6 +10,7 @@
 #include "paradox/codepage_choice.h"
 #include "paradox/coding.h"
 #include "paradox/damaged_folder.h"
+#include "paradox/fresh_mb_writer.h"
 #include "paradox/index_rebuild.h"
 #include "paradox/index_upkeep.h"
 #include "paradox/key_order.h"
@@ -17,6 +18,7 @@
 #include "paradox/protected_file.h"
 #include "paradox/read_window_file.h"
 #include "paradox/replace_files.h"
+#include "paradox/replace_manifest.h"
 #include "paradox/secondary_index.h"
 #include "paradox/status_util.h"
 #include "paradox/table_files.h"
@@ -207,20 +209,33 @@ Status ReadStructure(FileSystem* fs, const std::string& path, const RepairOption
 
 class NoObserver : public RepairObserver {};
 
+// The first of NAME-recovered.DB, NAME-recovered-2.DB, ... beside the table
+// at `db_path` that no table uses: a repair cut short leaves its side
+// table, and the next one must not be stopped by it.
+std::string FreeSideTablePath(FileSystem* fs, const std::string& db_path) {
+  const size_t dot = db_path.find_last_of('.');
+  const std::string base = db_path.substr(0, dot), ext = db_path.substr(dot);
+  for (int n = 1;; ++n) {
+    const std::string p = base + "-recovered" + (n == 1 ? "" : "-" + std::to_string(n)) + ext;
+    if (FindTableFiles(fs, p).empty() && !fs->Exists(ReplacementPath(p))) return p;
+  }
+}
+
+// The first of `base`, `base`-2, ... that names nothing yet: for the
+// folders a repair makes, which an earlier repair may have made too.
+std::string FreeFolderPath(FileSystem* fs, const std::string& base) {
+  for (int n = 1;; ++n) {
+    const std::string p = n == 1 ? base : base + "-" + std::to_string(n);
+    if (!fs->Exists(p) && !fs->IsLink(p)) return p;
+  }
+}
+
 }  // namespace
 
 uint64_t RepairReport::lost_records() const {
-  uint64_t n = unaccounted;
+  uint64_t n = blocks_missing ? unaccounted : 0;
   for (const LostRecords& l : lost) n += l.records;
   return n;
-}
-
-std::string SideTablePath(const std::string& db_path) {
-  const size_t dot = db_path.find_last_of('.');
-  const size_t slash = db_path.find_last_of('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-    return db_path + "-recovered.DB";
-  return db_path.substr(0, dot) + "-recovered" + db_path.substr(dot);
 }
 
 Status RepairTable(FileSystem* fs, const std::string& given, const RepairOptions& options,
@@ -271,6 +286,28 @@ Status RepairTable(FileSystem* fs, const std::string& given, const RepairOptions
   report->free_blocks = salvage.free_blocks();
   report->chain_break = salvage.chain_break();
 
+  // The old .MB, read through a window: values come in record order,
+  // which is close to file order.
+  std::unique_ptr<BlobFile> old_mb;
+  std::string mb_problem;
+  const std::string mb_path = fs->FindSibling(path, "MB");
+  if (mb_path.empty()) {
+    mb_problem = "the .MB file is missing";
+  } else {
+    std::unique_ptr<File> f;
+    uint64_t mb_size = 0;
+    s = fs->Open(mb_path, OpenMode::kRead, &f);
+    if (s.ok()) s = f->Size(&mb_size);
+    if (s.ok()) {
+      if (h.encrypted()) f = ProtectedFile::ForMb(std::move(f), StoredCheckValue(h));
+      f = std::make_unique<ReadWindowFile>(std::move(f), kMbBlockSize, 128 * 1024);
+      old_mb = std::make_unique<BlobFile>(std::move(f), mb_size, BaseName(mb_path));
+    } else {
+      mb_problem = s.message();
+    }
+  }
+  ValueSalvage values(st.fields, old_mb.get(), mb_problem);
+
   const bool keyed = h.keyed() && h.key_fields > 0;
   const uint32_t key_size = keyed ? KeySize(st.fields, h.key_fields) : 0;
   KeyOrder order;
@@ -282,11 +319,19 @@ Status RepairTable(FileSystem* fs, const std::string& given, const RepairOptions
 
   // Planning pass: the counts, with nothing written.
   auto none = [](std::string_view) { return Status::OK(); };
-  s = router.Run(none, none, report);
+  uint64_t planned = 0, planned_aside = 0;
+  s = router.Run([&](std::string_view rec) {
+    values.Plan(rec, false, ++planned, &report->table_values);
+    return Status::OK();
+  }, [&](std::string_view rec) {
+    values.Plan(rec, true, ++planned_aside, &report->aside_values);
+    return Status::OK();
+  }, report);
   if (!s.ok()) return s;
   report->lost = salvage.lost();
   const uint64_t found = report->kept() + report->set_aside + report->lost_records();
   report->unaccounted = report->header_records > found ? report->header_records - found : 0;
+  report->blocks_missing = salvage.chain_past_end();
 
   // Indexes: the primary one is rebuilt from the new blocks; secondary
   // ones are left out (their files go with the damaged ones).
@@ -315,55 +360,70 @@ Status RepairTable(FileSystem* fs, const std::string& given, const RepairOptions
   }
   if (options.dry_run) return Status::OK();
 
-  // Nothing may be in the way of the side table and the kept originals.
-  const std::string side = SideTablePath(path);
-  if (report->set_aside > 0 && !FindTableFiles(fs, side).empty())
-    return Status::InvalidArgument("Table " + TableName(side) + " exists already (from an earlier repair?): "
-                                   "move it away and repair again; nothing was changed");
-  const std::string folder = DamagedFolderPath(path, std::time(nullptr));
-  if (fs->Exists(folder) || fs->IsLink(folder))
-    return Status::InvalidArgument(BaseName(folder) + " exists already: repair again in a second; nothing was changed");
-  const std::string mb_path = fs->FindSibling(path, "MB");
+  const std::string side = FreeSideTablePath(fs, path);
+  const std::string folder = FreeFolderPath(fs, DamagedFolderPath(path, std::time(nullptr)));
 
-  // A copy of the files as stored, scrambled or not: what goes through a
-  // protected table's layer is only the blocks.
-  auto copy_whole = [fs](const std::string& from) {
-    return [fs, from](File* to) -> Status {
-      std::unique_ptr<File> f;
-      uint64_t size = 0;
-      Status c = fs->Open(from, OpenMode::kRead, &f);
-      if (c.ok()) c = f->Size(&size);
-      std::string piece;
-      for (uint64_t at = 0; c.ok() && at < size; at += 1 << 20) {
-        piece.resize(static_cast<size_t>(std::min<uint64_t>(1 << 20, size - at)));
-        c = f->ReadAt(at, piece.size(), piece.data());
-        if (c.ok()) c = to->WriteAt(at, piece);
-      }
-      return c;
+  // One writing pass over the records that go to the table or aside,
+  // each with its values moved into `mb` (or only laid out there).
+  auto pass = [&](bool aside, FreshMbWriter* mb, ValueCounts* counts, const RecordSink& put) -> Status {
+    uint64_t number = 0;
+    std::string copy;
+    auto move = [&](std::string_view rec) -> Status {
+      copy.assign(rec);
+      Status m = values.Move(&copy, aside, ++number, mb, counts);
+      return m.ok() ? put(copy) : m;
     };
+    RepairReport ignored;
+    return aside ? router.Run(none, move, &ignored) : router.Run(move, none, &ignored);
   };
-  auto write_db = [&](bool as_keyed, bool aside_only, std::vector<IndexLeaf>* leaves) {
-    return [&, as_keyed, aside_only, leaves](File* temporary) -> Status {
+  // The .DB goes first and learns where each value will lie in the new
+  // .MB; the .MB's own pass then puts them there, and must find them all
+  // as the .DB's did.
+  uint64_t laid_out = 0;
+  auto write_db = [&](bool aside, std::vector<IndexLeaf>* leaves, ValueCounts* counts) {
+    return [&, aside, leaves, counts](File* temporary) -> Status {
       std::unique_ptr<File> blocks = std::make_unique<BorrowedFile>(temporary);
       if (h.encrypted()) blocks = ProtectedFile::ForDb(std::move(blocks), h);
+      const bool as_keyed = keyed && !aside;
       PackedDbWriter writer(blocks.get(), h, as_keyed, as_keyed ? key_size : 0);
-      auto append = [&writer](std::string_view rec) { return writer.Append(rec); };
-      RepairReport counts;
-      Status w = aside_only ? router.Run(none, append, &counts) : router.Run(append, none, &counts);
+      FreshMbWriter layout(nullptr);
+      *counts = ValueCounts();
+      Status w = pass(aside, &layout, counts, [&writer](std::string_view rec) { return writer.Append(rec); });
       if (w.ok()) w = writer.Finish(temporary);
       if (w.ok() && leaves != nullptr) *leaves = writer.leaves();
+      laid_out = layout.size();
       return w;
     };
   };
+  auto write_mb = [&](bool aside) {
+    return [&, aside](File* temporary) -> Status {
+      std::unique_ptr<File> file = std::make_unique<BorrowedFile>(temporary);
+      if (h.encrypted()) file = ProtectedFile::ForMb(std::move(file), StoredCheckValue(h));
+      FreshMbWriter mb(file.get());
+      ValueCounts counts;
+      Status w = pass(aside, &mb, &counts, none);
+      if (w.ok() && mb.size() != laid_out)
+        w = Status::IOError("the .MB changed while the repair read it");
+      if (w.ok()) w = mb.Finish(std::max<uint16_t>(values.max_mod(), 1));
+      return w;
+    };
+  };
+  const std::string new_mb_path = mb_path.empty() ? SiblingPath(path, "MB") : mb_path;
 
   if (report->set_aside > 0) {
     std::vector<NewFile> files;
-    files.push_back({side, "", write_db(false, true, nullptr)});
-    if (!mb_path.empty()) files.push_back({SiblingPath(side, "MB"), "", copy_whole(mb_path)});
+    files.push_back({side, "", write_db(true, nullptr, &report->aside_values)});
+    if (values.has_blob_fields()) files.push_back({SiblingPath(side, "MB"), "", write_mb(true)});
     s = ReplaceTableFiles(fs, files, {});
     if (!s.ok()) return Annotate(s, TableName(side) + ": ");
     report->side_table = side;
   }
+
+  // Values no record points at any more, as files a user can look through.
+  const std::string value_folder = FreeFolderPath(fs, DirName(path) + "/" + TableName(path) + "-recovered");
+  s = values.WriteUnreferenced(fs, value_folder, &report->value_files);
+  if (!s.ok()) return Annotate(s, "Writing the values no record uses: ");
+  if (!report->value_files.empty()) report->value_folder = value_folder;
 
   s = CopyIntoFolder(fs, FindTableFiles(fs, path, h.num_fields), folder);
   if (!s.ok()) return Annotate(s, "Keeping the damaged files: ");
@@ -371,7 +431,8 @@ Status RepairTable(FileSystem* fs, const std::string& given, const RepairOptions
 
   std::vector<IndexLeaf> leaves;
   std::vector<NewFile> files;
-  files.push_back({path, "", write_db(keyed, false, &leaves)});
+  files.push_back({path, "", write_db(false, &leaves, &report->table_values)});
+  if (values.has_blob_fields()) files.push_back({new_mb_path, "", write_mb(false)});
   if (!px_path.empty()) {
     files.push_back({px_path, "", [&](File* temporary) -> Status {
       std::string px;

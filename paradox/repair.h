@@ -11,7 +11,7 @@
 // first copied into the folder NAME.damaged-YYYYMMDD-HHMMSS beside the
 // table, then the new ones take their place in one replacement
 // (replace_files.h), so an interruption leaves the old table or the
-// repaired one.
+// repaired one. BLOB values move into a fresh .MB (value_salvage.h).
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,7 @@
 #include "paradox/file.h"
 #include "paradox/record_salvage.h"
 #include "paradox/status.h"
+#include "paradox/value_salvage.h"
 
 namespace paradox {
 
@@ -58,31 +59,40 @@ struct RepairReport {
   uint32_t free_blocks = 0;           // listed free: their records stay deleted
   std::string chain_break;            // why the chain stopped early, or ""
   std::vector<LostRecords> lost;      // what could not be read
-  // The header's count was higher than every record read: the difference
-  // lies in blocks no longer in the file, or never was.
+  // The chain leads past the end of the file: the records the header
+  // counts beyond those read (`unaccounted`) were in blocks that are gone.
+  bool blocks_missing = false;
   uint64_t unaccounted = 0;
+  ValueCounts table_values;           // BLOB values of the repaired table's records
+  ValueCounts aside_values;           // and of the side table's
+  std::string value_folder;           // NAME-recovered/, when values no record uses were found
+  std::vector<std::string> value_files;  // the files written there
   std::vector<std::string> indexes_rebuilt;    // file names
   std::vector<std::string> indexes_left_out;   // "NAME.X02: why"
-  std::string side_table;             // path of NAME-recovered.DB, when written
+  // Path of the side table, when written: NAME-recovered.DB, or
+  // NAME-recovered-2.DB ... when an earlier repair left one.
+  std::string side_table;
   std::string damaged_folder;         // where the original files were put
   bool changed = false;               // the table's files were replaced
 
   uint64_t kept() const { return chain_records + orphan_records; }
   uint64_t lost_records() const;
-  // True when every record read was kept or put aside and every index rebuilt.
-  bool NothingLost() const { return lost_records() == 0 && indexes_left_out.empty(); }
+  // True when every record read was kept or put aside with every value
+  // whole, and every index rebuilt.
+  bool NothingLost() const {
+    return lost_records() == 0 && indexes_left_out.empty() && table_values.shortened + table_values.lost == 0 &&
+           aside_values.shortened + aside_values.lost == 0;
+  }
 };
 
 // Repairs the table at `path`. A table the check finds sound is left as it
 // is (report->problems empty). Fails, changing nothing, when the table
 // cannot be read at all, when its fields cannot be read and no `like`
-// table gives them, when the side table's name is taken, or when cancelled.
+// table gives them, or when cancelled.
 Status RepairTable(FileSystem* fs, const std::string& path, const RepairOptions& options,
                    RepairObserver* observer, RepairReport* report);
 Status RepairTable(const std::string& path, const RepairOptions& options,
                    RepairObserver* observer, RepairReport* report);
 
-// "NAME-recovered.DB" beside the table at `db_path`.
-std::string SideTablePath(const std::string& db_path);
 
 }  // namespace paradox

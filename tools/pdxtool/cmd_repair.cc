@@ -10,6 +10,7 @@
 #include "paradox/paradox_table.h"
 #include "paradox/repair.h"
 #include "paradox/status_util.h"
+#include "paradox/table_password.h"
 #include "tools/pdxtool/command.h"
 #include "tools/pdxtool/json.h"
 #include "tools/pdxtool/table_access.h"
@@ -48,8 +49,27 @@ void PrintLines(const paradox::RepairReport& r, bool dry_run) {
     std::printf("lost: %s in block %u: %s\n", Count(l.records, "record", "records").c_str(), l.block,
                 l.reason.c_str());
   if (r.unaccounted > 0)
-    std::printf("lost: %s the header counts but no block holds any more\n",
+    std::printf(r.blocks_missing ? "lost: %s the header counts, in blocks past the end of the file\n"
+                                 : "not found: %s the header counts (its count may be what is wrong)\n",
                 Count(r.unaccounted, "record", "records").c_str());
+  auto values = [](const char* where, const paradox::ValueCounts& v) {
+    std::printf("BLOB values %s: %llu kept, %llu shortened, %llu lost\n", where,
+                static_cast<unsigned long long>(v.kept), static_cast<unsigned long long>(v.shortened),
+                static_cast<unsigned long long>(v.lost));
+  };
+  values("of the table", r.table_values);
+  if (r.set_aside > 0) values("of the records put aside", r.aside_values);
+  for (const paradox::ValueCounts* v : {&r.table_values, &r.aside_values}) {
+    for (const paradox::ValueLoss& l : v->losses)
+      std::printf("value %s: record %llu%s, field %s: %llu of %llu bytes kept: %s\n",
+                  l.kept > 0 ? "shortened" : "lost", static_cast<unsigned long long>(l.record),
+                  l.aside ? " put aside" : "", l.field.c_str(), static_cast<unsigned long long>(l.kept),
+                  static_cast<unsigned long long>(l.length), l.reason.c_str());
+    const uint64_t listed = v->losses.size();
+    if (v->shortened + v->lost > listed)
+      std::printf("(and %llu more values not listed)\n",
+                  static_cast<unsigned long long>(v->shortened + v->lost - listed));
+  }
   for (const std::string& i : r.indexes_rebuilt) std::printf("index rebuilt: %s\n", i.c_str());
   for (const std::string& i : r.indexes_left_out) std::printf("index left out: %s\n", i.c_str());
   if (dry_run) {
@@ -57,6 +77,9 @@ void PrintLines(const paradox::RepairReport& r, bool dry_run) {
     return;
   }
   if (!r.side_table.empty()) std::printf("records put aside are in %s\n", r.side_table.c_str());
+  if (!r.value_folder.empty())
+    std::printf("%s no record uses written into %s\n",
+                Count(r.value_files.size(), "BLOB value", "BLOB values").c_str(), r.value_folder.c_str());
   if (!r.damaged_folder.empty()) std::printf("the damaged files are kept in %s\n", r.damaged_folder.c_str());
 }
 
@@ -114,7 +137,39 @@ std::string JsonReport(const paradox::RepairReport& r, bool dry_run) {
   }
   out.push_back(']');
   number("unaccounted", r.unaccounted);
+  AppendField(&out, "blocks_missing");
+  out += r.blocks_missing ? "true" : "false";
   number("lost_records", r.lost_records());
+  auto values = [&](const char* name, const paradox::ValueCounts& v) {
+    AppendField(&out, name);
+    out += "{\"kept\":";
+    AppendJsonNumber(&out, static_cast<int64_t>(v.kept));
+    out += ",\"shortened\":";
+    AppendJsonNumber(&out, static_cast<int64_t>(v.shortened));
+    out += ",\"lost\":";
+    AppendJsonNumber(&out, static_cast<int64_t>(v.lost));
+    out += ",\"losses\":[";
+    for (size_t i = 0; i < v.losses.size(); ++i) {
+      const paradox::ValueLoss& l = v.losses[i];
+      if (i > 0) out.push_back(',');
+      out += "{\"record\":";
+      AppendJsonNumber(&out, static_cast<int64_t>(l.record));
+      out += ",\"field\":";
+      AppendJsonString(&out, l.field);
+      out += ",\"length\":";
+      AppendJsonNumber(&out, static_cast<int64_t>(l.length));
+      out += ",\"kept\":";
+      AppendJsonNumber(&out, static_cast<int64_t>(l.kept));
+      out += ",\"reason\":";
+      AppendJsonString(&out, l.reason);
+      out.push_back('}');
+    }
+    out += "]}";
+  };
+  values("table_values", r.table_values);
+  values("aside_values", r.aside_values);
+  text("value_folder", r.value_folder);
+  list("value_files", r.value_files);
   list("indexes_rebuilt", r.indexes_rebuilt);
   list("indexes_left_out", r.indexes_left_out);
   text("side_table", r.side_table);
