@@ -20,6 +20,7 @@
 #include "paradox/replace_files.h"
 #include "paradox/replace_manifest.h"
 #include "paradox/secondary_index.h"
+#include "paradox/secondary_rebuild.h"
 #include "paradox/status_util.h"
 #include "paradox/table_files.h"
 #include "paradox/table_impl.h"
@@ -38,9 +39,13 @@ Status CancelledStatus() { return Status::IOError("The repair was cancelled; not
 // every time it runs, so a planning pass and the writing passes agree.
 class RecordRouter {
  public:
-  RecordRouter(RecordSalvage* salvage, uint32_t key_size, const KeyOrder* order,
+  // `order` null: records keep the order they are found in, those of
+  // cut-off blocks after the chain's, or aside when `keep_orphans` is false
+  // (a keyed table whose key order is not known: their place is not).
+  RecordRouter(RecordSalvage* salvage, uint32_t key_size, const KeyOrder* order, bool keep_orphans,
                RepairObserver* observer)
-      : salvage_(salvage), key_size_(key_size), order_(order), observer_(observer) {}
+      : salvage_(salvage), key_size_(key_size), order_(order), keep_orphans_(keep_orphans),
+        observer_(observer) {}
 
   Status Run(const RecordSink& keep, const RecordSink& aside, RepairReport* counts);
 
@@ -49,7 +54,8 @@ class RecordRouter {
 
   RecordSalvage* salvage_;
   uint32_t key_size_;
-  const KeyOrder* order_;  // null: records keep the order they are found in
+  const KeyOrder* order_;
+  bool keep_orphans_;
   RepairObserver* observer_;
 };
 
@@ -73,7 +79,7 @@ Status RecordRouter::Run(const RecordSink& keep, const RecordSink& aside, Repair
     for (RecordOrigin origin : {RecordOrigin::kChain, RecordOrigin::kOrphan}) {
       Status s = salvage_->Visit(origin, [&](const SalvagedRecord& r) {
         const std::string_view rec(r.bytes, salvage_->record_size());
-        if (r.doubtful) return put_aside(rec, false);
+        if (r.doubtful || (origin == RecordOrigin::kOrphan && !keep_orphans_)) return put_aside(rec, false);
         ++(origin == RecordOrigin::kChain ? counts->chain_records : counts->orphan_records);
         return keep(rec);
       }, block_done);
@@ -260,7 +266,10 @@ Status RepairTable(FileSystem* fs, const std::string& given, const RepairOptions
   if (!st.from_like) {
     s = CheckTable(fs, path, options.password, &report->problems);
     if (!s.ok()) return s;
-    if (report->problems.empty()) return Status::OK();
+    // The check takes a keyed table without a primary index as it is; a
+    // repair gives it one again.
+    if (h.keyed() && h.key_fields > 0 && fs->FindSibling(path, "PX").empty())
+      report->problems.push_back(TableName(path) + ".PX: the primary index is missing");
   } else {
     report->problems.push_back(BaseName(path) + ": the field list cannot be read; it is taken from " +
                                BaseName(options.like));
@@ -315,7 +324,7 @@ Status RepairTable(FileSystem* fs, const std::string& given, const RepairOptions
   if (keyed && !ordered)
     report->problems.push_back(BaseName(path) + ": the key's sort order is not known to this program; "
                                "records of cut-off blocks are put aside rather than placed");
-  RecordRouter router(&salvage, key_size, ordered ? &order : nullptr, observer);
+  RecordRouter router(&salvage, key_size, ordered ? &order : nullptr, !keyed || ordered, observer);
 
   // Planning pass: the counts, with nothing written.
   auto none = [](std::string_view) { return Status::OK(); };
@@ -328,13 +337,24 @@ Status RepairTable(FileSystem* fs, const std::string& given, const RepairOptions
     return Status::OK();
   }, report);
   if (!s.ok()) return s;
+  // Records of the chain under one key, which the check does not look
+  // for, are damage too; a table with no other is left as it is.
+  if (report->set_aside > 0 && report->problems.empty())
+    report->problems.push_back(TableName(path) + ".DB: " + std::to_string(report->set_aside) +
+                               " records share their key with another or break the key order");
+  if (report->problems.empty()) {
+    *report = RepairReport();
+    return Status::OK();
+  }
   report->lost = salvage.lost();
   const uint64_t found = report->kept() + report->set_aside + report->lost_records();
   report->unaccounted = report->header_records > found ? report->header_records - found : 0;
   report->blocks_missing = salvage.chain_past_end();
 
-  // Indexes: the primary one is rebuilt from the new blocks; secondary
-  // ones are left out (their files go with the damaged ones).
+  // Indexes: the primary one from the new blocks, the secondary ones from
+  // the records kept; one that cannot be rebuilt is left out (its files
+  // go, kept with the damaged ones).
+  RepairReport scratch;
   std::vector<std::string> obsolete;
   TableHeader pxh;
   std::string px_path;
@@ -349,14 +369,29 @@ Status RepairTable(FileSystem* fs, const std::string& given, const RepairOptions
       px_path.clear();
     }
   }
+  std::vector<std::unique_ptr<SecondaryRebuild>> secondary;
   for (const SecondaryIndexFiles& files : FindSecondaryIndexes(fs, path, h.num_fields)) {
-    for (const std::string& f : {files.x_path, files.y_path}) {
-      if (f.empty()) continue;
-      obsolete.push_back(f);
+    auto rebuild = std::make_unique<SecondaryRebuild>();
+    s = rebuild->Prepare(fs, files, h, st.fields);
+    if (s.ok()) {
+      // Whether its case matters shows in the records' values.
+      s = router.Run([&](std::string_view rec) {
+        rebuild->Observe(rec);
+        return Status::OK();
+      }, none, &scratch);
+      if (s.code() == Status::Code::kIOError) return s;
+      if (s.ok()) s = rebuild->Ready();
     }
+    if (s.ok()) {
+      report->indexes_rebuilt.push_back(BaseName(files.x_path));
+      report->indexes_rebuilt.push_back(BaseName(files.y_path));
+      secondary.push_back(std::move(rebuild));
+      continue;
+    }
+    for (const std::string& f : {files.x_path, files.y_path})
+      if (!f.empty()) obsolete.push_back(f);
     const std::string& named = files.x_path.empty() ? files.y_path : files.x_path;
-    report->indexes_left_out.push_back(BaseName(named) +
-                                       ": secondary indexes are not rebuilt by a repair yet; define it again");
+    report->indexes_left_out.push_back(BaseName(named) + ": " + s.message());
   }
   if (options.dry_run) return Status::OK();
 
@@ -388,7 +423,12 @@ Status RepairTable(FileSystem* fs, const std::string& given, const RepairOptions
       PackedDbWriter writer(blocks.get(), h, as_keyed, as_keyed ? key_size : 0);
       FreshMbWriter layout(nullptr);
       *counts = ValueCounts();
-      Status w = pass(aside, &layout, counts, [&writer](std::string_view rec) { return writer.Append(rec); });
+      Status w = pass(aside, &layout, counts, [&](std::string_view rec) {
+        Status a = writer.Append(rec);
+        if (a.ok() && !aside)
+          for (auto& index : secondary) index->Add(rec, writer.blocks() + 1);
+        return a;
+      });
       if (w.ok()) w = writer.Finish(temporary);
       if (w.ok() && leaves != nullptr) *leaves = writer.leaves();
       laid_out = layout.size();
@@ -438,6 +478,18 @@ Status RepairTable(FileSystem* fs, const std::string& given, const RepairOptions
       std::string px;
       Status w = BuildPrimaryIndexFile(pxh, leaves, &px);
       return w.ok() ? temporary->WriteAt(0, px) : w;
+    }});
+  }
+  std::string y_file;  // built with its .X
+  for (auto& index : secondary) {
+    SecondaryRebuild* rebuild = index.get();
+    files.push_back({rebuild->x_path(), "", [&, rebuild](File* temporary) -> Status {
+      std::string x_file;
+      Status w = rebuild->Build(h.change_count2, &x_file, &y_file);
+      return w.ok() ? temporary->WriteAt(0, x_file) : w;
+    }});
+    files.push_back({rebuild->y_path(), "", [&](File* temporary) -> Status {
+      return temporary->WriteAt(0, y_file);
     }});
   }
   s = ReplaceTableFiles(fs, files, obsolete);

@@ -85,10 +85,10 @@ struct RepairReport {
   }
 };
 
-// Repairs the table at `path`. A table the check finds sound is left as it
-// is (report->problems empty). Fails, changing nothing, when the table
-// cannot be read at all, when its fields cannot be read and no `like`
-// table gives them, or when cancelled.
+// Repairs the table at `path`. A table the check finds sound, its chain's
+// keys unique and in order, is left as it is (report->problems empty).
+// Fails, changing nothing, when the table cannot be read at all, when its
+// fields cannot be read and no `like` table gives them, or when cancelled.
 Status RepairTable(FileSystem* fs, const std::string& path, const RepairOptions& options,
                    RepairObserver* observer, RepairReport* report);
 Status RepairTable(const std::string& path, const RepairOptions& options,

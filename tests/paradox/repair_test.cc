@@ -6,6 +6,7 @@
 // old table or the repaired one, and a second run finishes the job.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -70,7 +71,7 @@ struct DamageCase {
   uint64_t lost;          // records the report counts as lost
   std::multiset<int64_t> ids;  // of the repaired table
   uint64_t shortened = 0;      // notes cut to their leader
-  size_t value_files = 0;      // values no record uses, written out
+  std::vector<int64_t> unused_notes = {};  // Ids whose notes no record uses any more, written out
 };
 
 std::ostream& operator<<(std::ostream& os, const DamageCase& c) { return os << c.name; }
@@ -103,18 +104,26 @@ const DamageCase kDamages[] = {
      [](const std::string& db) {
        Edit(db, [](std::string& b) { b.resize(BlockOffset(b, 7) + 6 + 2 * 224 + 100); });
      },
-     false, 26, 0, 14, IdRange(1, 26)},
-    // A stale copy of block 2 cut off at the end of the file: its keys are
-    // the chain's, so its records go aside.
+     false, 26, 0, 14, IdRange(1, 26), 0, {28, 30, 32, 34, 36, 38, 40}},
+    // A stale copy of block 2 at the end of the file, and block 3's link
+    // cut: the copy's keys are those of records the chain holds, so its
+    // records go aside.
     {"DuplicateKeys",
      [](const std::string& db) {
        Edit(db, [](std::string& b) {
+         PutU16LE(&b[BlockOffset(b, 3)], 0);
          b += b.substr(BlockOffset(b, 2), 1024);
          PutU16LE(&b[paradox::hdr::kFileBlocks], testing_support::kItemsFreeBlock + 1);
          PutU16LE(&b[paradox::hdr::kMaxBlocks], testing_support::kItemsFreeBlock + 1);
        });
      },
      false, kRecords, 4, 0, IdRange(1, kRecords)},
+    // Two records of the chain under one key: the second goes aside.
+    {"DuplicateKeyInChain",
+     [](const std::string& db) {
+       Edit(db, [](std::string& b) { testing_support::PutRecordInteger(&b[BlockOffset(b, 2) + 6 + 224], 4, 5); });
+     },
+     false, kRecords - 1, 1, 0, Without(IdRange(1, kRecords), 6, 6)},
     {"MissingPrimaryIndex", [](const std::string& db) { fs::remove(Px(db)); }, false, kRecords, 0, 0,
      IdRange(1, kRecords)},
     {"StalePrimaryIndex",
@@ -148,7 +157,7 @@ const DamageCase kDamages[] = {
          PutU32LE(&b[at], block | free_slot);
        });
      },
-     false, kRecords, 0, 0, IdRange(1, kRecords), 1, 1},
+     false, kRecords, 0, 0, IdRange(1, kRecords), 1, {2}},
 };
 
 class RepairDamage : public ::testing::TestWithParam<DamageCase> {};
@@ -199,7 +208,7 @@ TEST_P(RepairDamage, SalvagesReportsAndLeavesACleanTable) {
   uint64_t shortened = 0;
   for (const auto& row : testing_support::ReadAllValues(db)) {
     ASSERT_EQ(row.size(), 3u);
-    const std::string note = testing_support::ItemsNote(std::stoll(row[0]));
+    const std::string note = testing_support::ItemsNote(paradox::GetRecordInt(row[0].data(), 4));
     if (row[2] != note) {
       EXPECT_EQ(row[2], note.substr(0, 10));
       ++shortened;
@@ -208,15 +217,77 @@ TEST_P(RepairDamage, SalvagesReportsAndLeavesACleanTable) {
   EXPECT_EQ(shortened, c.shortened);
   EXPECT_EQ(report.table_values.shortened, c.shortened);
   EXPECT_EQ(report.table_values.losses.size(), c.shortened);
-  EXPECT_EQ(report.value_files.size(), c.value_files);
-  if (c.value_files > 0) {
-    EXPECT_EQ(report.value_files[0].substr(report.value_files[0].size() - 4), ".txt");
-    EXPECT_EQ(ReadFileBytes(report.value_folder + "/" + report.value_files[0]), testing_support::ItemsNote(2));
+  std::multiset<std::string> written, expected;
+  for (const std::string& f : report.value_files) {
+    EXPECT_EQ(f.substr(f.size() - 4), ".txt");
+    written.insert(ReadFileBytes(report.value_folder + "/" + f));
   }
+  for (int64_t id : c.unused_notes) expected.insert(testing_support::ItemsNote(id));
+  EXPECT_EQ(written, expected);
   EXPECT_EQ(report.NothingLost(), c.lost == 0 && c.shortened == 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RepairDamage, ::testing::ValuesIn(kDamages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A sample with a secondary index on City (CUSTOMER.X06/.Y06, 20 records,
+// four blocks of five): the index is rebuilt from the records, and the
+// check, which sets every entry against its record, finds it sound.
+struct IndexCase {
+  const char* name;
+  std::function<void(const std::string& db)> damage;
+  bool rebuilt;  // else left out, and named
+};
+
+std::ostream& operator<<(std::ostream& os, const IndexCase& c) { return os << c.name; }
+
+std::string Sibling(const std::string& db, const char* ext) { return db.substr(0, db.size() - 2) + ext; }
+
+const IndexCase kIndexCases[] = {
+    {"ChainCut",
+     [](const std::string& db) { Edit(db, [](std::string& b) { PutU16LE(&b[BlockOffset(b, 2)], 0); }); }, true},
+    {"ChangeCounterDisagrees",
+     [](const std::string& db) {
+       Edit(Sibling(db, "X06"), [](std::string& b) { ++b[paradox::hdr::kChangeCount2]; });
+     },
+     true},
+    {"StaleEntries",
+     [](const std::string& db) {
+       Edit(Sibling(db, "X06"), [](std::string& b) { std::fill(b.begin() + 0x800 + 6, b.begin() + 0x800 + 30, 'Q'); });
+     },
+     true},
+    {"PartnerMissing",
+     [](const std::string& db) {
+       fs::remove(Sibling(db, "Y06"));
+       Edit(db, [](std::string& b) { PutU16LE(&b[BlockOffset(b, 2)], 0); });
+     },
+     false},
+};
+
+class RepairIndexes : public ::testing::TestWithParam<IndexCase> {};
+
+TEST_P(RepairIndexes, RebuildsFromTheRecords) {
+  const IndexCase& c = GetParam();
+  const std::string sample = testing_support::SamplePath("paradoxdriver/db/CUSTOMER.DB");
+  if (sample.empty()) GTEST_SKIP() << "sample missing";
+  testing_support::TempDir dir;
+  const std::string db = testing_support::CopyTable(sample, dir.path());
+  const auto values = testing_support::ReadAllValues(db);
+  c.damage(db);
+  paradox::RepairReport report;
+  paradox::Status s = paradox::RepairTable(db, {}, nullptr, &report);
+  ASSERT_TRUE(s.ok()) << s.message();
+  ASSERT_TRUE(report.changed);
+  EXPECT_EQ(testing_support::CheckProblems(db), std::vector<std::string>());
+  EXPECT_EQ(testing_support::ReadAllValues(db), values);
+  const auto& named = c.rebuilt ? report.indexes_rebuilt : report.indexes_left_out;
+  EXPECT_TRUE(std::any_of(named.begin(), named.end(),
+                          [](const std::string& n) { return n.rfind("CUSTOMER.X06", 0) == 0; }));
+  EXPECT_EQ(report.NothingLost(), c.rebuilt);
+  EXPECT_EQ(fs::exists(Sibling(db, "X06")), c.rebuilt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RepairIndexes, ::testing::ValuesIn(kIndexCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Repair, SoundTableIsLeftAlone) {
