@@ -17,6 +17,7 @@
 #include "paradox/mb_layout.h"
 #include "paradox/paradox_table.h"
 #include "paradox/repair.h"
+#include "paradox/table_protect.h"
 #include "tests/support/damaged_tables.h"
 #include "tests/support/fault_injection_fs.h"
 #include "tests/support/samples.h"
@@ -289,6 +290,45 @@ TEST_P(RepairIndexes, RebuildsFromTheRecords) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RepairIndexes, ::testing::ValuesIn(kIndexCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A protected table is repaired through its password and stays protected
+// by it: blocks and values are written through the same scrambling.
+TEST(Repair, ProtectedTableKeepsItsPassword) {
+  testing_support::TempDir dir;
+  const std::string db = dir.File("NOTES.DB");
+  paradox::TableSpec spec;
+  spec.fields = {{"Id", paradox::FieldType::kLong, 0}, {"Notes", paradox::FieldType::kMemo, 20}};
+  spec.block_size = 1024;
+  ASSERT_TRUE(paradox::CreateTable(db, spec).ok());
+  {
+    std::unique_ptr<paradox::Table> table;
+    paradox::OpenOptions options;
+    options.writable = true;
+    ASSERT_TRUE(paradox::Table::Open(db, options, &table).ok());
+    std::vector<std::vector<paradox::FieldUpdate>> records;
+    for (int64_t id = 1; id <= 200; ++id) {
+      std::string key(4, '\0');
+      testing_support::PutRecordInteger(key.data(), 4, id);
+      records.push_back({{0, key}, {1, testing_support::ItemsNote(id)}});
+    }
+    ASSERT_TRUE(table->AppendRecords(records).ok());
+  }
+  ASSERT_TRUE(paradox::ChangeTablePassword(db, "", "secret").ok());
+  const auto values = testing_support::ReadAllValues(db, "secret");
+  Edit(db, [](std::string& b) { PutU32LE(&b[paradox::hdr::kNumRecords], 7); });
+
+  paradox::RepairOptions options;
+  options.password = "secret";
+  paradox::RepairReport report;
+  paradox::Status s = paradox::RepairTable(db, options, nullptr, &report);
+  ASSERT_TRUE(s.ok()) << s.message();
+  EXPECT_TRUE(report.changed);
+  EXPECT_EQ(report.kept(), 200u);
+  EXPECT_EQ(testing_support::CheckProblems(db, "secret"), std::vector<std::string>());
+  EXPECT_EQ(testing_support::ReadAllValues(db, "secret"), values);
+  std::vector<std::string> problems;
+  EXPECT_TRUE(paradox::CheckTable(db, &problems).IsEncrypted());
+}
 
 TEST(Repair, SoundTableIsLeftAlone) {
   testing_support::TempDir dir;
