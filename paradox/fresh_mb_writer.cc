@@ -18,16 +18,21 @@ Status FreshMbWriter::Add(uint32_t length, uint16_t mod,
                           const std::function<Status(const ValueSink&)>& produce,
                           uint32_t* offset_index) {
   if (length == 0) return Status::InvalidArgument("An empty value has no place in a .MB");
+  // Laying out needs the lengths alone.
+  const bool writing = file_ != nullptr;
   if (length <= kMbSmallLimit) {
     const uint32_t chunks = (length + kMbChunkSize - 1) / kMbChunkSize;
     std::string data;
-    data.reserve(length);
-    Status s = produce([&data](std::string_view piece) {
-      data.append(piece);
-      return Status::OK();
-    });
-    if (!s.ok()) return s;
-    if (data.size() != length) return Status::Corruption("The value is not as long as its descriptor says");
+    Status s;
+    if (writing) {
+      data.reserve(length);
+      s = produce([&data](std::string_view piece) {
+        data.append(piece);
+        return Status::OK();
+      });
+      if (!s.ok()) return s;
+      if (data.size() != length) return Status::Corruption("The value is not as long as its descriptor says");
+    }
     // Slots are taken from the last down, data from the first chunk up, as
     // the engine's own writer does.
     if (small_at_ != 0 && (next_slot_ < 0 || next_chunk_ + chunks > kMbBlockSize / kMbChunkSize)) {
@@ -65,6 +70,10 @@ Status FreshMbWriter::Add(uint32_t length, uint16_t mod,
   std::string head(kMbSingleBlobData, '\0');
   PutU8(head.data(), kMbFreeRun);  // until the whole value is written
   PutU16LE(head.data() + 1, static_cast<uint16_t>(blocks));
+  if (!writing) {
+    *offset_index = static_cast<uint32_t>(at) | 0xFF;
+    return Status::OK();
+  }
   Status s = Write(at, head);
   uint64_t written = 0;
   if (s.ok()) {

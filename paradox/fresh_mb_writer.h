@@ -19,8 +19,8 @@ namespace paradox {
 class FreshMbWriter {
  public:
   // `file` is the new, empty .MB (under a protected table's layer, the
-  // layer); nullptr lays the values out without writing them, to learn
-  // where each would go.
+  // layer); nullptr lays the values out without writing or reading them
+  // (`produce` is not called), to learn where each would go.
   explicit FreshMbWriter(File* file) : file_(file) {}
 
   // Places one value of `length` (> 0) bytes with modification number
