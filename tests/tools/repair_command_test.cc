@@ -2,6 +2,7 @@
 // alone, and an exit status that says whether anything was lost.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "paradox/coding.h"
@@ -70,6 +71,30 @@ TEST(RepairCommand, LostRecordsExitOne) {
       << run.out;
   EXPECT_NE(run.out.find("lost: 12 records the header counts, in blocks past the end of the file\n"),
             std::string::npos) << run.out;
+  EXPECT_EQ(RunPdxtool({"check", db}).exit_code, 0);
+}
+
+// A field list that cannot be read: the repair says what is missing and
+// changes nothing, until --like names a table of the same structure.
+TEST(RepairCommand, UnreadableFieldsNeedLike) {
+  testing_support::TempDir dir;
+  const std::string db = DamagedItems(dir, false);
+  std::string bytes = ReadFileBytes(db);
+  std::fill(bytes.begin() + 0x78, bytes.begin() + 0x78 + 6, '\0');
+  WriteFileBytes(db, bytes);
+  const auto before = testing_support::ReadFolder(dir.path());
+  ToolRun run = RunPdxtool({"repair", db});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find("--like"), std::string::npos) << run.err;
+  EXPECT_EQ(testing_support::ReadFolder(dir.path()), before);
+
+  testing_support::TempDir other;
+  const std::string sister = other.File("SISTER.DB");
+  testing_support::MakeItemsTable(sister);
+  run = RunPdxtool({"repair", db, "--like", sister, "--json"});
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("\"fields_from_like\":true"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"orphan_records\":40"), std::string::npos) << run.out;
   EXPECT_EQ(RunPdxtool({"check", db}).exit_code, 0);
 }
 
