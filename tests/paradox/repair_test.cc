@@ -296,10 +296,10 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RepairIndexes, ::testing::ValuesIn(kIndexCases),
 TEST(Repair, ProtectedTableKeepsItsPassword) {
   testing_support::TempDir dir;
   const std::string db = dir.File("NOTES.DB");
-  paradox::TableSpec spec;
-  spec.fields = {{"Id", paradox::FieldType::kLong, 0}, {"Notes", paradox::FieldType::kMemo, 20}};
-  spec.block_size = 1024;
-  ASSERT_TRUE(paradox::CreateTable(db, spec).ok());
+  paradox::TableSpec shape;
+  shape.fields = {{"Id", paradox::FieldType::kLong, 0}, {"Notes", paradox::FieldType::kMemo, 20}};
+  shape.block_size = 1024;
+  ASSERT_TRUE(paradox::CreateTable(db, shape).ok());
   {
     std::unique_ptr<paradox::Table> table;
     paradox::OpenOptions options;

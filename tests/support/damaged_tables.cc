@@ -24,13 +24,13 @@ size_t BlockOffset(const std::string& db, uint32_t n) {
 }
 
 void MakeItemsTable(const std::string& db_path) {
-  paradox::TableSpec spec;
-  spec.fields = {{"Id", paradox::FieldType::kLong, 0},
+  paradox::TableSpec shape;
+  shape.fields = {{"Id", paradox::FieldType::kLong, 0},
                  {"Name", paradox::FieldType::kAlpha, 200},
                  {"Notes", paradox::FieldType::kMemo, 20}};
-  spec.key_fields = 1;
-  spec.block_size = 1024;
-  ASSERT_TRUE(paradox::CreateTable(db_path, spec).ok());
+  shape.key_fields = 1;
+  shape.block_size = 1024;
+  ASSERT_TRUE(paradox::CreateTable(db_path, shape).ok());
   std::vector<std::vector<paradox::FieldUpdate>> records;
   for (int64_t id = 1; id <= kItemsRecords; ++id) {
     std::string key(4, '\0'), name(200, '\0');
