@@ -54,6 +54,12 @@ class BlobFile {
   // Up to `n` bytes of that value from byte `offset` on (fewer at its end,
   // none past it), after the same checks.
   Status ReadRange(const BlobDescriptor& d, uint64_t offset, size_t n, std::string* out) const;
+  // The checks Read makes before it reads the value itself: block type,
+  // bounds, length and modification number.
+  Status Check(const BlobDescriptor& d) const {
+    uint64_t data_offset = 0;
+    return Locate(d, &data_offset);
+  }
 
  private:
   // Where the value a descriptor points to starts in the file, after the

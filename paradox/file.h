@@ -47,6 +47,22 @@ class File {
   }
 };
 
+// A File that forwards to one it does not own: for a layer (a protected
+// table's scrambling) over a file another owner keeps, such as the
+// temporary file a replacement writes.
+class BorrowedFile : public File {
+ public:
+  explicit BorrowedFile(File* f) : f_(f) {}
+  Status Size(uint64_t* size) const override { return f_->Size(size); }
+  Status ReadAt(uint64_t offset, size_t n, char* out) const override { return f_->ReadAt(offset, n, out); }
+  Status WriteAt(uint64_t offset, std::string_view data) override { return f_->WriteAt(offset, data); }
+  Status Truncate(uint64_t size) override { return f_->Truncate(size); }
+  Status Sync() override { return f_->Sync(); }
+
+ private:
+  File* f_;
+};
+
 // kReadWrite and kCreate never open a symbolic link (ReadOnly, naming it).
 // kCreate makes a new file: it fails when anything, a link included, has the
 // name already; a caller that replaces a leftover removes it first (which
@@ -95,6 +111,9 @@ class FileSystem {
   virtual Status Remove(const std::string& path) = 0;
   virtual Status Rename(const std::string& from, const std::string& to) = 0;
   virtual Status SyncDir(const std::string& dir) = 0;
+  // Makes the folder `path` (its parent must exist); fails when anything
+  // has that name already.
+  virtual Status CreateDir(const std::string& path) = 0;
   // Gives the file `path` the permission bits of the regular file `like`
   // (nothing when `like` is missing or not one): a file put in place of
   // another keeps who may read and write it. Never through a link.

@@ -267,6 +267,11 @@ class PosixFileSystem : public FileSystem {
     return Status::OK();
   }
 
+  Status CreateDir(const std::string& path) override {
+    if (::mkdir(path.c_str(), 0777) != 0) return PosixError("Cannot create the folder", path, errno);
+    return Status::OK();
+  }
+
   Status CopyPermissions(const std::string& like, const std::string& path) override {
     struct stat st;
     if (::lstat(like.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Status::OK();

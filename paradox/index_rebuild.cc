@@ -168,4 +168,30 @@ Status BuildPackedDataFile(const TableHeader& header, const std::vector<std::str
   return Status::OK();
 }
 
+std::string EmptyPrimaryIndexHeader(uint8_t version, uint32_t block_size, uint8_t sort_id,
+                                    const std::vector<FieldDescriptor>& key, uint32_t key_size,
+                                    const std::string& file_name) {
+  constexpr uint16_t kIndexHeaderSize = 0x800;
+  const size_t k = key.size();
+  const size_t slot = version >= 0x0C ? 261 : 79;
+  std::string x(kIndexHeaderSize, '\0');
+  char* q = x.data();
+  PutU16LE(q + hdr::kRecordSize, static_cast<uint16_t>(key_size + 6));
+  PutU16LE(q + hdr::kHeaderSize, kIndexHeaderSize);
+  PutU8(q + hdr::kFileType, 1);
+  PutU8(q + hdr::kBlockSizeCode, static_cast<uint8_t>(block_size / 1024));
+  PutU16LE(q + hdr::kNumFields, static_cast<uint16_t>(k));
+  PutU8(q + hdr::kSortOrder, sort_id);
+  PutU8(q + hdr::kFileVersion, version);
+  for (size_t i = 0; i < k; ++i) {
+    PutU8(q + 0x58 + 2 * i, key[i].type);
+    PutU8(q + 0x58 + 2 * i + 1, key[i].size);
+  }
+  const size_t name_at = 0x58 + 2 * k + 4;
+  const std::string name = file_name.substr(0, slot - 1);
+  x.replace(name_at, name.size(), name);
+  PutU16LE(q + hdr::kHeaderUsed, static_cast<uint16_t>(name_at + slot));
+  return x;
+}
+
 }  // namespace paradox

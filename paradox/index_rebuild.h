@@ -34,6 +34,13 @@ Status BuildPrimaryIndexFile(const TableHeader& header, const std::vector<IndexL
 Status BuildPackedDataFile(const TableHeader& header, const std::vector<std::string>& records,
                            std::string* file, std::vector<uint32_t>* blocks);
 
+// The header of an empty primary index (.PX), the whole of its file, for a
+// .DB of `version` with blocks of `block_size` bytes and sort order
+// `sort_id`, keyed by fields of the descriptors `key` (`key_size` bytes).
+std::string EmptyPrimaryIndexHeader(uint8_t version, uint32_t block_size, uint8_t sort_id,
+                                    const std::vector<FieldDescriptor>& key, uint32_t key_size,
+                                    const std::string& file_name);
+
 // An index entry's three trailing words (child block, count, zero) are
 // stored like Short values.
 void PutIndexWord(char* p, uint32_t value);

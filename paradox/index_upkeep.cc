@@ -29,6 +29,54 @@ uint32_t KeySize(const std::vector<Field>& fields, uint16_t key_fields) {
   return n;
 }
 
+Status OpenSecondary(FileSystem* fs, const SecondaryIndexFiles& files, const TableHeader& h,
+                     const std::vector<Field>& fields, Secondary* out) {
+  const std::string name = BaseName(files.x_path.empty() ? files.y_path : files.x_path);
+  if (files.x_path.empty() || files.y_path.empty())
+    return Status::NotSupported("Secondary index " + name +
+                                " lacks its partner file; the change is refused");
+  if (!h.keyed())
+    return Status::NotSupported("Secondary index " + name +
+                                " on a table without a key cannot be maintained");
+  Secondary& sec = *out;
+  sec.x_path = files.x_path;
+  sec.y_path = files.y_path;
+  uint64_t ysize = 0;
+  Status s = OpenIndexFile(fs, sec.x_path, &sec.x, &sec.xh, &sec.x_size);
+  if (s.ok()) s = OpenIndexFile(fs, sec.y_path, &sec.y, &sec.yh, &ysize);
+  if (!s.ok()) return Annotate(s, "Secondary index: ");
+  const auto& xd = sec.xh.field_descriptors;
+  const size_t nsec = xd.size() >= size_t{h.key_fields} + 1 ? xd.size() - h.key_fields - 1 : 0;
+  bool ok = (sec.xh.file_type == 3 || sec.xh.file_type == 5 || sec.xh.file_type == 6 ||
+             sec.xh.file_type == 8) &&
+            (sec.yh.file_type == 4 || sec.yh.file_type == 7) && nsec >= 1 &&
+            xd.back().type == static_cast<uint8_t>(FieldType::kShort) &&
+            !sec.xh.encrypted();
+  uint32_t width = 0;
+  for (size_t i = 0; ok && i < xd.size(); ++i) {
+    uint32_t w = xd[i].type == static_cast<uint8_t>(FieldType::kBcd) ? 17 : xd[i].size;
+    if (i < nsec) sec.sec_size += w;
+    if (i >= nsec && i < nsec + h.key_fields) {
+      const Field& f = fields[i - nsec];
+      ok = xd[i].type == static_cast<uint8_t>(f.type) && xd[i].size == f.size;
+    }
+    width += w;
+  }
+  ok = ok && width == sec.xh.record_size && sec.yh.record_size == width - 2 + 6;
+  // Which DB fields the secondary fields copy.
+  if (ok) sec.db_fields = SecondaryIndexDbFields(sec.xh, h.key_fields);
+  for (size_t i = 0; ok && i < nsec; ++i) {
+    const int db_field = sec.db_fields[i];
+    ok = db_field >= 0 && db_field < static_cast<int>(fields.size()) &&
+         xd[i].type == static_cast<uint8_t>(fields[db_field].type) &&
+         xd[i].size == fields[db_field].size;
+  }
+  if (!ok)
+    return Status::NotSupported("Secondary index " + name +
+                                " has a layout this program cannot maintain; the change is refused");
+  return Status::OK();
+}
+
 Status LoadIndexes(FileSystem* fs, const std::string& db_path, const TableHeader& h,
                    const std::vector<Field>& fields, IndexSet* out) {
   const uint32_t key_size = KeySize(fields, h.key_fields);
@@ -44,49 +92,9 @@ Status LoadIndexes(FileSystem* fs, const std::string& db_path, const TableHeader
     }
   }
   for (const auto& files : FindSecondaryIndexes(fs, db_path, h.num_fields)) {
-    const std::string name = BaseName(files.x_path.empty() ? files.y_path : files.x_path);
-    if (files.x_path.empty() || files.y_path.empty())
-      return Status::NotSupported("Secondary index " + name +
-                                  " lacks its partner file; the change is refused");
-    if (!h.keyed())
-      return Status::NotSupported("Secondary index " + name +
-                                  " on a table without a key cannot be maintained");
     Secondary sec;
-    sec.x_path = files.x_path;
-    sec.y_path = files.y_path;
-    uint64_t ysize = 0;
-    Status s = OpenIndexFile(fs, sec.x_path, &sec.x, &sec.xh, &sec.x_size);
-    if (s.ok()) s = OpenIndexFile(fs, sec.y_path, &sec.y, &sec.yh, &ysize);
-    if (!s.ok()) return Annotate(s, "Secondary index: ");
-    const auto& xd = sec.xh.field_descriptors;
-    const size_t nsec = xd.size() >= size_t{h.key_fields} + 1 ? xd.size() - h.key_fields - 1 : 0;
-    bool ok = (sec.xh.file_type == 3 || sec.xh.file_type == 5 || sec.xh.file_type == 6 ||
-               sec.xh.file_type == 8) &&
-              (sec.yh.file_type == 4 || sec.yh.file_type == 7) && nsec >= 1 &&
-              xd.back().type == static_cast<uint8_t>(FieldType::kShort) &&
-              !sec.xh.encrypted();
-    uint32_t width = 0;
-    for (size_t i = 0; ok && i < xd.size(); ++i) {
-      uint32_t w = xd[i].type == static_cast<uint8_t>(FieldType::kBcd) ? 17 : xd[i].size;
-      if (i < nsec) sec.sec_size += w;
-      if (i >= nsec && i < nsec + h.key_fields) {
-        const Field& f = fields[i - nsec];
-        ok = xd[i].type == static_cast<uint8_t>(f.type) && xd[i].size == f.size;
-      }
-      width += w;
-    }
-    ok = ok && width == sec.xh.record_size && sec.yh.record_size == width - 2 + 6;
-    // Which DB fields the secondary fields copy.
-    if (ok) sec.db_fields = SecondaryIndexDbFields(sec.xh, h.key_fields);
-    for (size_t i = 0; ok && i < nsec; ++i) {
-      const int db_field = sec.db_fields[i];
-      ok = db_field >= 0 && db_field < static_cast<int>(fields.size()) &&
-           xd[i].type == static_cast<uint8_t>(fields[db_field].type) &&
-           xd[i].size == fields[db_field].size;
-    }
-    if (!ok)
-      return Status::NotSupported("Secondary index " + name +
-                                  " has a layout this program cannot maintain; the change is refused");
+    Status s = OpenSecondary(fs, files, h, fields, &sec);
+    if (!s.ok()) return s;
     s = ReadChainRecords(*sec.x, sec.x_size, sec.xh, &sec.records, nullptr);
     if (!s.ok()) return Annotate(s, BaseName(sec.x_path) + ": ");
     out->secondary.push_back(std::move(sec));

@@ -15,6 +15,7 @@
 #include "paradox/file.h"
 #include "paradox/header.h"
 #include "paradox/key_order.h"
+#include "paradox/secondary_index.h"
 #include "paradox/status.h"
 
 namespace paradox {
@@ -40,6 +41,11 @@ struct IndexSet {
 
 // Bytes of the table's first `key_fields` fields.
 uint32_t KeySize(const std::vector<Field>& fields, uint16_t key_fields);
+
+// Opens one secondary index of the table (`h`, `fields`) and checks that
+// its layout can be rebuilt, without reading its entries.
+Status OpenSecondary(FileSystem* fs, const SecondaryIndexFiles& files, const TableHeader& h,
+                     const std::vector<Field>& fields, Secondary* out);
 
 // Opens every index of the table and checks that it can be rebuilt, before
 // anything is written.

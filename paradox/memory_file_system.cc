@@ -196,4 +196,9 @@ Status MemoryFileSystem::Rename(const std::string& from, const std::string& to) 
 
 Status MemoryFileSystem::SyncDir(const std::string&) { return Status::OK(); }
 
+Status MemoryFileSystem::CreateDir(const std::string& path) {
+  if (Exists(path) || IsLink(path)) return Status::IOError("Cannot create the folder " + path + ": it exists");
+  return Status::OK();
+}
+
 }  // namespace paradox

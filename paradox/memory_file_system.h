@@ -38,6 +38,8 @@ class MemoryFileSystem : public FileSystem {
   Status Remove(const std::string& path) override;
   Status Rename(const std::string& from, const std::string& to) override;
   Status SyncDir(const std::string& dir) override;
+  // Folders are implied by the paths: only a file of that name is in the way.
+  Status CreateDir(const std::string& path) override;
 
   struct Node;
   struct LockState;

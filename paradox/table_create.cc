@@ -8,6 +8,7 @@
 #include "paradox/coding.h"
 #include "paradox/file.h"
 #include "paradox/header.h"
+#include "paradox/index_rebuild.h"
 #include "paradox/mb_layout.h"
 #include "paradox/replace_files.h"
 #include "paradox/replace_manifest.h"
@@ -221,30 +222,6 @@ std::string DbHeader(const TableSpec& spec, const Layout& layout, const std::vec
   return h;
 }
 
-// The .PX's header, the whole of an empty primary index.
-std::string PxHeader(const TableSpec& spec, const Layout& layout, uint8_t sort_id,
-                     const std::string& file_name) {
-  const size_t k = spec.key_fields;
-  const size_t slot = spec.version_byte >= 0x0C ? 261 : 79;
-  std::string x(kHeaderSize, '\0');
-  char* q = x.data();
-  PutU16LE(q + hdr::kRecordSize, static_cast<uint16_t>(layout.key_size + 6));
-  PutU16LE(q + hdr::kHeaderSize, kHeaderSize);
-  PutU8(q + hdr::kFileType, 1);
-  PutU8(q + hdr::kBlockSizeCode, static_cast<uint8_t>(spec.block_size / 1024));
-  PutU16LE(q + hdr::kNumFields, static_cast<uint16_t>(k));
-  PutU8(q + hdr::kSortOrder, sort_id);
-  PutU8(q + hdr::kFileVersion, spec.version_byte);
-  for (size_t i = 0; i < k; ++i) {
-    PutU8(q + 0x58 + 2 * i, static_cast<uint8_t>(spec.fields[i].type));
-    PutU8(q + 0x58 + 2 * i + 1, layout.sizes[i]);
-  }
-  const size_t name_at = 0x58 + 2 * k + 4;
-  PutName(&x, name_at, file_name, slot);
-  PutU16LE(q + hdr::kHeaderUsed, static_cast<uint16_t>(name_at + slot));
-  return x;
-}
-
 }  // namespace
 
 Status CreateTable(const std::string& path, const TableSpec& spec, IfExists if_exists) {
@@ -316,7 +293,11 @@ Status CreateTable(FileSystem* fs, const std::string& path, const TableSpec& spe
   if (layout.has_blobs) files.push_back({final_path(Sibling(db_path, ".MB")), EmptyMbHeader()});
   if (spec.key_fields > 0) {
     const std::string px_path = final_path(Sibling(db_path, ".PX"));
-    files.push_back({px_path, PxHeader(spec, layout, sort_id, BaseName(px_path))});
+    std::vector<FieldDescriptor> key;
+    for (size_t i = 0; i < spec.key_fields; ++i)
+      key.push_back({static_cast<uint8_t>(spec.fields[i].type), layout.sizes[i]});
+    files.push_back({px_path, EmptyPrimaryIndexHeader(spec.version_byte, spec.block_size, sort_id, key,
+                                                      layout.key_size, BaseName(px_path))});
   }
   return ReplaceTableFiles(fs, files, old_files);
 }

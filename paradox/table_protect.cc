@@ -53,21 +53,6 @@ Status CopyRescrambled(const File& from, uint64_t skip, std::unique_ptr<File> to
   return Status::OK();
 }
 
-// A File that forwards to one it does not own: the replacement owns the
-// temporary file, the scrambling layer wraps it for the copy.
-class Borrowed : public File {
- public:
-  explicit Borrowed(File* f) : f_(f) {}
-  Status Size(uint64_t* size) const override { return f_->Size(size); }
-  Status ReadAt(uint64_t offset, size_t n, char* out) const override { return f_->ReadAt(offset, n, out); }
-  Status WriteAt(uint64_t offset, std::string_view data) override { return f_->WriteAt(offset, data); }
-  Status Truncate(uint64_t size) override { return f_->Truncate(size); }
-  Status Sync() override { return f_->Sync(); }
-
- private:
-  File* f_;
-};
-
 }  // namespace
 
 Status ChangeTablePassword(FileSystem* fs, const std::string& given, const std::string& password,
@@ -128,7 +113,7 @@ Status ChangeTablePassword(FileSystem* fs, const std::string& given, const std::
   new_db.write = [&](File* temporary) {
     Status w = temporary->WriteAt(0, nh.raw);
     if (!w.ok()) return w;
-    return CopyRescrambled(db, nh.raw.size(), std::make_unique<Borrowed>(temporary), value,
+    return CopyRescrambled(db, nh.raw.size(), std::make_unique<BorrowedFile>(temporary), value,
                            [&nh](std::unique_ptr<File> f) { return ProtectedFile::ForDb(std::move(f), nh); });
   };
   files.push_back(std::move(new_db));
@@ -136,7 +121,7 @@ Status ChangeTablePassword(FileSystem* fs, const std::string& given, const std::
     NewFile new_mb;
     new_mb.path = table->mb_path();
     new_mb.write = [mb, value](File* temporary) {
-      Status w = CopyRescrambled(*mb->file(), 0, std::make_unique<Borrowed>(temporary), value,
+      Status w = CopyRescrambled(*mb->file(), 0, std::make_unique<BorrowedFile>(temporary), value,
                                  [value](std::unique_ptr<File> f) { return ProtectedFile::ForMb(std::move(f), value); });
       return w.ok() ? w : Annotate(w, mb->name() + ": ");
     };

@@ -108,6 +108,10 @@ paradox::Status FaultInjectionFileSystem::Rename(const std::string& from, const 
   return Allow() ? base()->Rename(from, to) : PowerOff();
 }
 
+paradox::Status FaultInjectionFileSystem::CreateDir(const std::string& path) {
+  return Allow() ? base()->CreateDir(path) : PowerOff();
+}
+
 paradox::Status FaultInjectionFileSystem::SyncDir(const std::string& dir) {
   return cut_ ? PowerOff() : base()->SyncDir(dir);
 }

@@ -51,6 +51,7 @@ class FaultInjectionFileSystem : public WrappingFileSystem {
   paradox::Status Remove(const std::string& path) override;
   paradox::Status Rename(const std::string& from, const std::string& to) override;
   paradox::Status SyncDir(const std::string& dir) override;
+  paradox::Status CreateDir(const std::string& path) override;
 
  private:
   std::unique_ptr<paradox::File> Wrap(std::unique_ptr<paradox::File> file,

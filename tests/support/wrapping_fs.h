@@ -33,6 +33,7 @@ class WrappingFileSystem : public paradox::FileSystem {
     return base()->Rename(from, to);
   }
   paradox::Status SyncDir(const std::string& dir) override { return base()->SyncDir(dir); }
+  paradox::Status CreateDir(const std::string& path) override { return base()->CreateDir(path); }
   paradox::Status CopyPermissions(const std::string& like, const std::string& path) override {
     return base()->CopyPermissions(like, path);
   }

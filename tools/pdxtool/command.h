@@ -52,6 +52,7 @@ int RunDelete(const Invocation& inv);
 int RunAppend(const Invocation& inv);
 int RunCreate(const Invocation& inv);
 int RunCheck(const Invocation& inv);
+int RunRepair(const Invocation& inv);
 int RunMakeBmp(const Invocation& inv);
 int RunProtect(const Invocation& inv);
 int RunUnprotect(const Invocation& inv);

@@ -41,6 +41,12 @@ const Command kCommands[] = {
      "creates an empty table; SPEC is NAME:TYPE;... e.g. \"Id:+;Name:A40;Notes:M60\"; an existing "
      "table only with --replace", RunCreate},
     {"check", "TABLE", "verifies the table's files; prints each problem, exit 1 if any", RunCheck},
+    {"repair", "TABLE [--like OTHER.DB] [--dry-run] [--json]",
+     "salvages a damaged table: records from the chain and from cut-off blocks, doubtful ones and "
+     "those under a key another record has into NAME-recovered.DB, the primary index rebuilt; the "
+     "damaged files are kept in NAME.damaged-YYYYMMDD-HHMMSS/; --like: the fields of a table of the "
+     "same structure when the table's own cannot be read; --dry-run: report only; --json: the "
+     "report as one JSON object; exit 1 when anything could not be salvaged", RunRepair},
     {"make-bmp", "FILE [--graphic]", "writes a small BMP picture (--graphic: as a graphic value)",
      RunMakeBmp},
     {"protect", "TABLE", "sets a master password on a table that has none", RunProtect},
