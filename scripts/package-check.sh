@@ -23,10 +23,13 @@ table="$samples/paradoxdriver/fields/graphic240.db"
 if [ -f "$table" ]; then
   "$usr/bin/pdxtool" dump "$table" > "$tmp/dump" || fail "dump of $table from the package"
   grep -q '"Graph"' "$tmp/dump" || fail "the dump of $table has no records"
-  # A copy, since set-blob writes; the conversion needs the picture module.
-  cp "$table" "$tmp/g.db"
+  # A copy of the table's files, since set-blob writes; the conversion needs
+  # the picture module.
+  mkdir "$tmp/copy"
+  cp "${table%.db}".* "$tmp/copy/"
   "$usr/bin/pdxtool" make-bmp "$tmp/p.bmp"
-  "$usr/bin/pdxtool" set-blob "$tmp/g.db" 1 Graph "$tmp/p.bmp" --picture || fail "--picture from the package"
+  "$usr/bin/pdxtool" set-blob "$tmp/copy/$(basename "$table")" 1 Graph "$tmp/p.bmp" --picture ||
+    fail "--picture from the package"
   sqlite="$tmp/export.db"
   "$usr/bin/pdxtool" export "$table" "$sqlite"
 elif [ "${CI:-}" = "true" ]; then
