@@ -1,6 +1,6 @@
 // pdxtool blob/set-blob --picture: graphic values to and from picture files;
-// without the picture module beside pdxtool only the conversion of a
-// picture file fails.
+// the picture module is found beside pdxtool or where an install puts it;
+// without it only the conversion of a picture file fails.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -129,9 +129,30 @@ TEST_F(PictureOption, WithoutTheModuleOnlyConversionsFail) {
   testing_support::WriteFileBytes(png, kPng);
   r = RunProgram(pdxtool, {"set-blob", table_, "1", "Graph", png, "--picture"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.err.find("--picture needs the picture module beside pdxtool"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--picture needs the picture module"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(alone + "/pdxtool_picture.so"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(alone + "/" PDXTOOL_MODULE_DIR_FROM_BIN "/pdxtool_picture.so"), std::string::npos) << r.err;
   EXPECT_EQ(Blob(), before);
+}
+
+// An install tree (bin/pdxtool, the module in the private lib folder), laid
+// anywhere: pdxtool finds the module from its own place.
+TEST_F(PictureOption, AnInstallTreeFindsTheModuleUnderLib) {
+  const std::filesystem::path root = dir_.File("root");
+  const std::filesystem::path bin = root / "bin";
+  const std::filesystem::path modules = bin / PDXTOOL_MODULE_DIR_FROM_BIN;
+  std::filesystem::create_directories(bin);
+  std::filesystem::create_directories(modules);
+  std::filesystem::copy_file(PDXTOOL_PATH, bin / "pdxtool");
+  std::filesystem::copy_file(PDXTOOL_PICTURE_MODULE_PATH, modules / "pdxtool_picture.so");
+
+  const std::string png = dir_.File("two.png");
+  testing_support::WriteFileBytes(png, kPng);
+  ToolRun r = RunProgram((bin / "pdxtool").string(), {"set-blob", table_, "1", "Graph", png, "--picture"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string bmp = Blob(true);
+  ASSERT_GE(bmp.size(), 54u);
+  EXPECT_EQ(paradox::GetU32LE(bmp.data() + 18), 2u);  // the PNG's width
 }
 
 }  // namespace

@@ -60,7 +60,9 @@ const Command* FindCommand(std::string_view name) {
 }
 
 void PrintUsage(FILE* out) {
-  std::fprintf(out, "usage: pdxtool [--codepage N] [--password-file FILE] COMMAND ARGS...\n\ncommands:\n");
+  std::fprintf(out,
+               "usage: pdxtool [--codepage N] [--password-file FILE] COMMAND ARGS...\n"
+               "       pdxtool --help | --version\n\ncommands:\n");
   for (const Command& c : kCommands)
     std::fprintf(out, "  pdxtool %s %s\n      %s\n", c.name, c.usage, c.summary);
   std::fprintf(out,
@@ -69,7 +71,9 @@ void PrintUsage(FILE* out) {
                "  --password-file FILE\n"
                "                 the password of a protected table (protect: the new one) is\n"
                "                 the first line of FILE (- = standard input); without it, pdxtool\n"
-               "                 asks on the terminal\n");
+               "                 asks on the terminal\n"
+               "  --help         print this text and exit\n"
+               "  --version      print pdxtool's version and exit\n");
 }
 
 int Usage(const std::string& message, const Command* command) {
@@ -116,6 +120,9 @@ int Main(int argc, char** argv) {
     } else if (command_name.empty() && (arg == "--help" || arg == "-h" || arg == "help")) {
       PrintUsage(stdout);
       return kExitOk;
+    } else if (command_name.empty() && arg == "--version") {
+      std::printf("pdxtool %s\n", LORVANE_VERSION);
+      return std::fflush(stdout) == 0 ? kExitOk : kExitError;
     } else if (command_name.empty()) {
       if (!arg.empty() && arg[0] == '-') return Usage("unknown option " + arg, nullptr);
       command_name = arg;

@@ -14,7 +14,7 @@
 namespace pdxtool {
 namespace {
 
-// The folder pdxtool runs from, where the picture module lies beside it.
+// The folder pdxtool runs from.
 std::string ProgramFolder() {
   char path[PATH_MAX];
   const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
@@ -24,20 +24,25 @@ std::string ProgramFolder() {
   return slash == std::string::npos ? "." : exe.substr(0, slash);
 }
 
-// Loaded on first use and kept to the end of the process; ToolError naming
-// the module when it cannot be loaded.
+// Loaded on first use and kept to the end of the process: from beside
+// pdxtool (the build folder), else from the private lib folder of an
+// install, found from pdxtool's own place. ToolError naming both places and
+// why each failed when neither loads.
 GraphicValueOfPictureFunction PictureConversion() {
   static GraphicValueOfPictureFunction conversion = [] {
-    const std::string module = ProgramFolder() + "/" PDXTOOL_PICTURE_MODULE;
-    void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-    void* symbol = handle == nullptr ? nullptr : ::dlsym(handle, kGraphicValueOfPictureSymbol);
-    if (symbol == nullptr) {
+    const std::string folder = ProgramFolder();
+    std::string why;
+    for (const std::string& module : {folder + "/" PDXTOOL_PICTURE_MODULE,
+                                      folder + "/" PDXTOOL_MODULE_DIR_FROM_BIN "/" PDXTOOL_PICTURE_MODULE}) {
+      void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+      void* symbol = handle == nullptr ? nullptr : ::dlsym(handle, kGraphicValueOfPictureSymbol);
+      if (symbol != nullptr) return reinterpret_cast<GraphicValueOfPictureFunction>(symbol);
       // dlerror names the module's path.
-      const char* why = ::dlerror();
-      throw ToolError("--picture needs the picture module beside pdxtool, which cannot be loaded: " +
-                      (why != nullptr ? std::string(why) : module));
+      const char* error = ::dlerror();
+      why += (why.empty() ? "" : "; ") + (error != nullptr ? std::string(error) : module);
     }
-    return reinterpret_cast<GraphicValueOfPictureFunction>(symbol);
+    throw ToolError("--picture needs the picture module, beside pdxtool or installed in " PDXTOOL_MODULE_DIR_FROM_BIN
+                    " from it, which cannot be loaded: " + why);
   }();
   return conversion;
 }

@@ -27,8 +27,9 @@ void GraphicValueOrThrow(std::string_view start, uint64_t length, const std::str
 // The graphic value for a picture file: a BMP as it is, any other picture
 // Qt's image readers know converted to a 24-bit BMP, with the graphic header
 // in front. ToolError naming `path` when the bytes are not a picture. The
-// conversion is done by the picture module beside pdxtool, loaded on first
-// use (ToolError naming it when it cannot be loaded).
+// conversion is done by the picture module (beside pdxtool, or in the
+// install's private lib folder), loaded on first use (ToolError naming it
+// when it cannot be loaded).
 std::string GraphicValueOfPicture(const std::string& file, const std::string& path);
 
 }  // namespace pdxtool
