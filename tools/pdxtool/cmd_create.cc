@@ -1,5 +1,5 @@
-// pdxtool create TABLE SPEC [--key N] [--level 4|5|7] [--block-size N] [--replace]
-// SPEC lists the fields as NAME:TYPE pairs separated by ';', TYPE being the
+// pdxtool create TABLE FIELDS [--key N] [--level 4|5|7] [--block-size N] [--replace]
+// FIELDS lists the fields as NAME:TYPE pairs separated by ';', TYPE being the
 // Paradox letter with the size after it where the type takes one:
 //   "Id:+;Name:A40;Notes:M60;Pic:G10;Price:$;Code:Y8;Amount:#2"
 // The shared --codepage option sets the table's code page (default 1252).
@@ -68,7 +68,7 @@ paradox::TableSpec ParseTableSpec(const std::string& text) {
     if (!size.empty()) f.size = static_cast<uint8_t>(NumberOrThrow(size, "size of " + f.name, 255));
     spec.fields.push_back(f);
   }
-  if (spec.fields.empty()) throw UsageError("SPEC lists no fields");
+  if (spec.fields.empty()) throw UsageError("FIELDS lists no fields");
   return spec;
 }
 
@@ -100,7 +100,7 @@ int RunCreate(const Invocation& inv) {
     }
   }
   if (operands.size() != 2)
-    throw UsageError(operands.size() < 2 ? "TABLE and SPEC are needed" : "too many operands");
+    throw UsageError(operands.size() < 2 ? "TABLE and FIELDS are needed" : "too many operands");
   paradox::TableSpec spec = ParseTableSpec(operands[1]);
   spec.key_fields = static_cast<uint16_t>(key);
   spec.version_byte = options.version_byte;

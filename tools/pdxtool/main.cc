@@ -37,8 +37,8 @@ const Command kCommands[] = {
     {"append", "TABLE FIELD=VALUE... [--raw]",
      "adds one record (VALUE @PATH: a file's bytes; a graphic field takes a graphic value, the "
      "graphic header and a BMP); --raw: BLOB values as they are, whatever the field", RunAppend},
-    {"create", "TABLE SPEC [--key N] [--level 4|5|7] [--block-size N] [--replace]",
-     "creates an empty table; SPEC is NAME:TYPE;... e.g. \"Id:+;Name:A40;Notes:M60\"; an existing "
+    {"create", "TABLE FIELDS [--key N] [--level 4|5|7] [--block-size N] [--replace]",
+     "creates an empty table; FIELDS is NAME:TYPE;... e.g. \"Id:+;Name:A40;Notes:M60\"; an existing "
      "table only with --replace", RunCreate},
     {"check", "TABLE", "verifies the table's files; prints each problem, exit 1 if any", RunCheck},
     {"repair", "TABLE [--like OTHER.DB] [--dry-run] [--json]",
