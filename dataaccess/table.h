@@ -33,6 +33,8 @@ struct SqliteExportOptions;
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 enum TTableType { ttDefault, ttParadox };
 
+class QIODevice;
+
 class TTable : public QObject {
   Q_OBJECT
  public:
@@ -134,6 +136,14 @@ class TTable : public QObject {
   // The length of BLOB field `field`'s value in the current record, from
   // the record alone (an edited value: its length).
   qint64 ValueLength(int field) const;
+  // The value of `field` as the current record holds it in the table (an
+  // edit aside): its length, and its bytes written to `out` a piece at a
+  // time (false when cancelled). Non-BLOB fields give their raw bytes.
+  qint64 StoredValueLength(int field) const;
+  bool WriteStoredValue(int field, QIODevice& out, const ValueProgress& progress);
+  // Record `recno` as the table holds it, BLOB values as their descriptors:
+  // it reads differently after any store into that record.
+  QByteArray StoredRecord(int recno) const;
   void Post();
   void Cancel();
   // Deletes the current record.
@@ -179,6 +189,12 @@ class TTable : public QObject {
   // Raised before a post or a move, so bound editors can put their text
   // into the record (TDBMemo's pending text).
   void UpdateRecord();
+  // Every write of values into the table goes between these two: the
+  // stored values of `fields` of record `recno` (current) are still there
+  // when AboutToStore is raised; a new record gives recno -1. Stored
+  // follows only when the write succeeded.
+  void AboutToStore(int recno, const QList<int>& fields);
+  void Stored(int recno);
 
  private:
   void CheckActive() const;

@@ -24,6 +24,7 @@
 #include "mainwindow/memo_word_wrap.h"
 #include "mainwindow/picture_zoom.h"
 #include "mainwindow/status_line.h"
+#include "mainwindow/store_undo.h"
 #include "mainwindow/table_export_action.h"
 #include "mainwindow/value_actions.h"
 #include "mainwindow/window_keys.h"
@@ -178,6 +179,7 @@ void TfMain::CreateFeatures() {
   });
   new TTableExport(ValueMenu, T);
   CodePages = new TCodePageMenu(this);
+  StoreUndo = new TStoreUndo(this);
   StatusLine = new TStatusLine(this);
   new TWindowKeys(this);
 }

@@ -28,6 +28,7 @@ class TPanel;
 class TPictureZoom;
 class TSplitter;
 class TStatusLine;
+class TStoreUndo;
 class TTable;
 
 class TfMain : public TForm {
@@ -79,6 +80,7 @@ class TfMain : public TForm {
   TPictureZoom* PictureZoom;
   TCodePageMenu* CodePages;
   TStatusLine* StatusLine;
+  TStoreUndo* StoreUndo;
 
  private:
   void CreateComponents();
