@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "dataaccess/database_error.h"
 
@@ -44,6 +45,18 @@ bool TApplication::Confirm(const QString& question, const QString& informative) 
   box.setInformativeText(informative);
   box.setDefaultButton(QMessageBox::Ok);
   return box.exec() == QMessageBox::Ok;
+}
+
+int TApplication::Choose(const QString& question, const QString& informative, const QStringList& buttons) {
+  if (ChoiceHook) return ChoiceHook(question, buttons);
+  QMessageBox box(QMessageBox::Question, Title, question, QMessageBox::NoButton, QApplication::activeWindow());
+  box.setInformativeText(informative);
+  QList<QAbstractButton*> choices;
+  for (const QString& text : buttons) choices << box.addButton(text, QMessageBox::AcceptRole);
+  box.addButton(QMessageBox::Cancel);
+  if (!choices.isEmpty()) box.setDefaultButton(qobject_cast<QPushButton*>(choices.first()));
+  box.exec();
+  return static_cast<int>(choices.indexOf(box.clickedButton()));
 }
 
 void TApplication::Inform(const QString& text) {

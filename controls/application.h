@@ -42,6 +42,10 @@ class TApplication : public QObject {
   // OK/Cancel question with the application title; true on OK. The
   // informative text, when given, shows under the question.
   bool Confirm(const QString& question, const QString& informative = QString());
+  // A question with the application title, a button for each of `buttons`
+  // (the first the default) and Cancel: the index of the one chosen, -1
+  // for Cancel.
+  int Choose(const QString& question, const QString& informative, const QStringList& buttons);
   // An information box with the application title and an OK button; `text`
   // may be rich text.
   void Inform(const QString& text);
@@ -59,6 +63,8 @@ class TApplication : public QObject {
   std::function<void(const QString& title, const QString& text)> ErrorBoxHook;
   std::function<bool(const QString& question, const QString& informative)> ConfirmHook;
   std::function<void(const QString& text)> InformHook;
+  // Answers Choose: the index of a button, or -1 for Cancel.
+  std::function<int(const QString& question, const QStringList& buttons)> ChoiceHook;
   // Returns the file the user would confirm, or an empty string to cancel.
   std::function<QString(TOpenDialog& dialog)> ChooseFileHook;
   // Returns the password the user would type, or an empty string to cancel.

@@ -1,7 +1,5 @@
 #include "controls/db_image.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLocale>
@@ -17,7 +15,8 @@
 #include "dataaccess/field.h"
 #include "dataaccess/table.h"
 #include "paradox/graphic_header.h"
-#include "picture/bmp_encoder.h"
+#include "controls/picture_clipboard.h"
+#include "picture/bitmap.h"
 
 namespace {
 
@@ -77,8 +76,7 @@ void TDBImage::LoadFromField() {
     RaiseEvent([&] {
       const QByteArray value = field->AsBytes();
       value_bytes_ = value.size();
-      const QByteArray bmp = BmpBytes(value);
-      if (!bmp.isEmpty()) picture_ = QImage::fromData(bmp, "BMP");
+      picture_ = PictureOfGraphicValue(value);
     });
   }
   h_bar_->setValue(0);
@@ -218,20 +216,15 @@ void TDBImage::mouseReleaseEvent(QMouseEvent* event) {
   }
 }
 
-void TDBImage::CopyToClipboard() {
-  if (!picture_.isNull()) QGuiApplication::clipboard()->setImage(picture_);
-}
+void TDBImage::CopyToClipboard() { CopyPictureToClipboard(picture_); }
 
 void TDBImage::PasteFromClipboard() {
   TField* field = Field();
   if (!field) return;
-  const QImage image = QGuiApplication::clipboard()->image();
+  const QImage image = PictureFromClipboard();
   if (image.isNull()) return;
   source_->Edit();
-  const QByteArray bmp = EncodeBmp24(image);
-  const std::string value =
-      paradox::WithGraphicHeader(std::string_view(bmp.constData(), bmp.size()), paradox::kGraphicTypeBitmap);
-  field->SetAsBytes(QByteArray(value.data(), static_cast<qsizetype>(value.size())));
+  field->SetAsBytes(TBitmap::FromImage(image).GraphicValue());
 }
 
 void TDBImage::CutToClipboard() {

@@ -197,7 +197,13 @@ void TTable::Post() {
   RunUpdateRecord();
   const std::vector<paradox::FieldUpdate> updates = impl_->edits.Updates();
 
-  if (state_ == dsEdit) {
+  const bool inserted = state_ == dsInsert;
+  if (!updates.empty() || inserted) {
+    QList<int> fields;
+    for (const paradox::FieldUpdate& update : updates) fields.push_back(update.field);
+    emit AboutToStore(inserted ? -1 : recno_, fields);
+  }
+  if (!inserted) {
     if (!updates.empty()) {
       ThrowIfFailed(engine_->UpdateRecord(static_cast<uint64_t>(recno_), updates));
       impl_->records.Forget(recno_);
@@ -206,11 +212,12 @@ void TTable::Post() {
     ThrowIfFailed(engine_->AppendRecord(updates));
     impl_->records.Recount();
   }
-  const bool inserted = state_ == dsInsert;
+  const bool stored = !updates.empty() || inserted;
   impl_->edits.DropEdits();
   impl_->edits.ForgetOriginals();
   if (inserted) recno_ = impl_->records.Count() - 1;
   SetState(dsBrowse);
+  if (stored) emit Stored(inserted ? -1 : recno_);
   if (inserted) {
     // Its row was announced when the insert began.
     emit RecordsChanged();
@@ -388,8 +395,14 @@ void TTable::ClearField(int field) {
 
 const std::string& TTable::CurrentRecordBytes() { return impl_->records.Record(recno_); }
 
+QByteArray TTable::StoredRecord(int recno) const {
+  const std::string& record = Record(recno);
+  return QByteArray(record.data(), static_cast<qsizetype>(record.size()));
+}
+
 void TTable::RecordStored(int recno) {
   impl_->records.Forget(recno);
   impl_->edits.ForgetOriginals();
+  emit Stored(recno);
   emit DataChanged();
 }

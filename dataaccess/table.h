@@ -34,6 +34,8 @@ struct SqliteExportOptions;
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 enum TTableType { ttDefault, ttParadox };
 
+class QIODevice;
+
 class TTable : public QObject {
   Q_OBJECT
  public:
@@ -138,6 +140,14 @@ class TTable : public QObject {
   // Up to `n` bytes of that value from byte `offset` on, read without the
   // rest of it: a part of a value too large to hold.
   QByteArray ValuePart(int field, qint64 offset, qint64 n) const;
+  // The value of `field` as the current record holds it in the table (an
+  // edit aside): its length, and its bytes written to `out` a piece at a
+  // time (false when cancelled). Non-BLOB fields give their raw bytes.
+  qint64 StoredValueLength(int field) const;
+  bool WriteStoredValue(int field, QIODevice& out, const ValueProgress& progress);
+  // Record `recno` as the table holds it, BLOB values as their descriptors:
+  // it reads differently after any store into that record.
+  QByteArray StoredRecord(int recno) const;
   void Post();
   void Cancel();
   // Deletes the current record.
@@ -183,6 +193,12 @@ class TTable : public QObject {
   // Raised before a post or a move, so bound editors can put their text
   // into the record (TDBMemo's pending text).
   void UpdateRecord();
+  // Every write of values into the table goes between these two: the
+  // stored values of `fields` of record `recno` (current) are still there
+  // when AboutToStore is raised; a new record gives recno -1. Stored
+  // follows only when the write succeeded.
+  void AboutToStore(int recno, const QList<int>& fields);
+  void Stored(int recno);
 
  private:
   void CheckActive() const;

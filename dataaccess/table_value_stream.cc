@@ -70,6 +70,7 @@ bool TTable::StoreFileInField(int field, const QString& path, const ValueProgres
   paradox::FieldUpdate update;
   update.field = field;
   update.source = &source;
+  emit AboutToStore(recno_, {field});
   const paradox::Status stored = engine_->UpdateRecord(static_cast<uint64_t>(recno_), {update});
   if (source.cancelled()) return false;
   ThrowIfFailed(stored);
@@ -77,18 +78,37 @@ bool TTable::StoreFileInField(int field, const QString& path, const ValueProgres
   return true;
 }
 
-bool TTable::SaveFieldToFile(int field, const QString& path, const ValueProgress& progress) {
+qint64 TTable::StoredValueLength(int field) const {
   CheckActive();
+  if (recno_ < 0 || state_ == dsInsert) return 0;
+  const paradox::Field& def = engine_->fields().at(field);
+  if (!def.is_blob()) return static_cast<qint64>(def.width);
+  const std::string& record = Record(recno_);
+  const paradox::BlobDescriptor d = paradox::ParseBlobDescriptor(record.data() + def.offset, def.width);
+  if (d.in_leader()) return static_cast<qint64>(OriginalValue(field).size());
+  return static_cast<qint64>(d.length);
+}
+
+bool TTable::WriteStoredValue(int field, QIODevice& out, const ValueProgress& progress) {
+  CheckActive();
+  auto write = [&out](std::string_view piece) {
+    if (out.write(piece.data(), static_cast<qint64>(piece.size())) != static_cast<qint64>(piece.size()))
+      return paradox::Status::IOError(out.errorString().toStdString());
+    return paradox::Status::OK();
+  };
+  const paradox::Field& def = engine_->fields().at(field);
+  if (!def.is_blob() || recno_ < 0 || state_ == dsInsert) {
+    // Small enough to hold: the record's own bytes, or nothing stored yet.
+    ThrowIfFailed(write(OriginalValue(field)));
+    return true;
+  }
   const std::string record = CurrentRecordBytes();
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) FileError("Cannot write file", path, file.errorString());
-  const paradox::Field& def = engine_->fields()[field];
-  const qint64 size = paradox::ParseBlobDescriptor(record.data() + def.offset, def.width).length;
+  const qint64 size = StoredValueLength(field);
   qint64 done = 0;
   bool cancelled = false;
   const paradox::Status read = engine_->ReadBlobTo(record, field, [&](std::string_view piece) {
-    if (file.write(piece.data(), static_cast<qint64>(piece.size())) != static_cast<qint64>(piece.size()))
-      return paradox::Status::IOError(file.errorString().toStdString());
+    const paradox::Status written = write(piece);
+    if (!written.ok()) return written;
     done += static_cast<qint64>(piece.size());
     if (progress && !progress(done, size)) {
       cancelled = true;
@@ -96,13 +116,25 @@ bool TTable::SaveFieldToFile(int field, const QString& path, const ValueProgress
     }
     return paradox::Status::OK();
   });
-  if (cancelled) {
+  if (cancelled) return false;
+  ThrowIfFailed(read);
+  return true;
+}
+
+bool TTable::SaveFieldToFile(int field, const QString& path, const ValueProgress& progress) {
+  CheckActive();
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) FileError("Cannot write file", path, file.errorString());
+  bool written = false;
+  try {
+    written = WriteStoredValue(field, file, progress);
+  } catch (...) {
+    file.cancelWriting();
+    throw;
+  }
+  if (!written) {
     file.cancelWriting();
     return false;
-  }
-  if (!read.ok()) {
-    file.cancelWriting();
-    ThrowIfFailed(read);
   }
   if (!file.commit()) FileError("Cannot write file", path, file.errorString());
   return true;

@@ -20,14 +20,17 @@
 #include "mainwindow/editor_menu.h"
 #include "mainwindow/file_drop.h"
 #include "mainwindow/grid_menu.h"
+#include "mainwindow/grid_picture_keys.h"
 #include "mainwindow/memo_find.h"
 #include "mainwindow/memo_word_wrap.h"
 #include "mainwindow/picture_zoom.h"
 #include "mainwindow/status_line.h"
 #include "mainwindow/table_memory.h"
+#include "mainwindow/store_undo.h"
 #include "mainwindow/table_export_action.h"
 #include "mainwindow/value_actions.h"
 #include "mainwindow/window_keys.h"
+#include "picture/picture_formats.h"
 
 #include <QHeaderView>
 #include <QMenu>
@@ -146,7 +149,7 @@ void TfMain::CreateComponents() {
     StatusLine->TableChosen();
   };
 
-  od1->Filter = QStringLiteral("*.bmp ; *.png|*.bmp;*.png");
+  od1->Filter = PictureChooserFilter();
   od1->Options = ofHideReadOnly | ofEnableSizing;
   od1->OnCanClose = [this](bool& CanClose) { od1CanClose(CanClose); };
 
@@ -162,6 +165,7 @@ void TfMain::CreateFeatures() {
   for (QWidget* control : {static_cast<QWidget*>(dbM), static_cast<QWidget*>(DBI), static_cast<QWidget*>(pMemo)})
     EditorMenu->Watch(control);
   GridMenu = new TGridMenu(this);
+  new TGridPictureKeys(this);
   new TFileDrop(this);
 
   HexView = new TEditorHexView(this);
@@ -180,6 +184,7 @@ void TfMain::CreateFeatures() {
   });
   new TTableExport(ValueMenu, T);
   CodePages = new TCodePageMenu(this);
+  StoreUndo = new TStoreUndo(this);
   StatusLine = new TStatusLine(this);
   Memory = new TTableMemory(this);
   new TWindowKeys(this);

@@ -28,6 +28,7 @@ class TPanel;
 class TPictureZoom;
 class TSplitter;
 class TStatusLine;
+class TStoreUndo;
 class TTable;
 class TTableMemory;
 
@@ -81,6 +82,7 @@ class TfMain : public TForm {
   TCodePageMenu* CodePages;
   TStatusLine* StatusLine;
   TTableMemory* Memory;
+  TStoreUndo* StoreUndo;
 
  private:
   void CreateComponents();

@@ -12,6 +12,7 @@
 #include "fieldtypes/field_types.h"
 #include "mainwindow/editor_hex_view.h"
 #include "mainwindow/main_form.h"
+#include "mainwindow/picture_store.h"
 #include "tableprocs/procedures.h"
 
 namespace {
@@ -81,7 +82,12 @@ void TfMain::dbGDrawColumnCell(const QRect&, int, TColumn* Column, TGridDrawStat
   dbG->SetTitleColor(Column, kBlobColumnColor);
 }
 
-void TfMain::DBIClick() { od1->Execute(); }
+void TfMain::DBIClick() {
+  od1->Execute();
+  // Confirmed or not, the keys go back to the grid: arrows move between
+  // records again, and only a deliberate click opens the chooser again.
+  dbG->setFocus();
+}
 
 void TfMain::PostPendingEdit() {
   if (T->Active() && (T->State() == dsEdit || T->State() == dsInsert)) T->Post();
@@ -106,19 +112,7 @@ void TfMain::odCanClose(bool&) {
 void TfMain::od1CanClose(bool&) {
   TBitmap bitmap;
   bitmap.LoadFromFile(od1->FileName);
-  const bool was_browsing = T->State() == dsBrowse;
-  T->Edit();
-  TField* field = DBI->DataField().isEmpty() ? nullptr : T->FindField(DBI->DataField());
-  if (!field) {
-    // Nothing to store the picture in: leave the record as it was.
-    if (was_browsing) T->Cancel();
-    throw EDatabaseError(QStringLiteral("No graphic field is selected"));
-  }
-  if (bitmap.Empty())
-    field->Clear();
-  else
-    field->SetAsBytes(bitmap.GraphicValue());
-  T->Post();
+  StorePicture(*T, DBI->DataField(), bitmap);
 }
 
 bool TfMain::ConfirmRecordDelete() {

@@ -15,7 +15,11 @@
 #include "dataaccess/database_error.h"
 #include "dataaccess/table.h"
 #include "mainwindow/main_form.h"
+#include "mainwindow/picture_store.h"
 #include "mainwindow/value_menu.h"
+#include "picture/bitmap.h"
+#include "picture/picture_file_format.h"
+#include "picture/picture_formats.h"
 
 namespace {
 
@@ -76,7 +80,7 @@ bool MoveWithProgress(const QString& label, Move&& move) {
 QString ImportFilter(TFieldType type) {
   switch (type) {
     case ftGraphic:
-      return QStringLiteral("Pictures|*.bmp;*.png;*.jpg;*.jpeg;*.gif;*.tif;*.tiff;*.webp;*.ico|All files|*");
+      return PictureChooserFilter();
     case ftMemo:
       return QStringLiteral("Text files|*.txt|All files|*");
     default:
@@ -87,7 +91,8 @@ QString ImportFilter(TFieldType type) {
 QString ExportFilter(TFieldType type) {
   switch (type) {
     case ftGraphic:
-      return QStringLiteral("Bitmap pictures|*.bmp|All files|*");
+      // BMP as stored; PNG or JPEG when the name typed asks for it.
+      return QStringLiteral("Bitmap pictures|*.bmp|PNG pictures|*.png|JPEG pictures|*.jpg;*.jpeg|All files|*");
     case ftMemo:
     case ftFmtMemo:
       return QStringLiteral("Text files|*.txt|All files|*");
@@ -116,7 +121,8 @@ void ExportValue(const TValueTarget& target) {
                         .arg(ValueFileSuffix(field.DataType()));
   dialog.OnCanClose = [&](bool&) {
     if (!streamed) {
-      WriteWholeFile(dialog.FileName, bytes);
+      WriteWholeFile(dialog.FileName,
+                     field.DataType() == ftGraphic ? PictureFileNamed(dialog.FileName, bytes) : bytes);
       return;
     }
     const QString label = QStringLiteral("Exporting the value of %1…").arg(field.FieldName());
@@ -148,6 +154,13 @@ void ImportFileFrom(const TValueTarget& target, const QString& path) {
     MoveWithProgress(label, [&](const TTable::ValueProgress& progress) {
       return target.table->StoreFileInField(field.Index(), path, progress);
     });
+    return;
+  }
+  if (field.DataType() == ftGraphic) {
+    // The picture path: a very large picture asks first.
+    TBitmap bitmap;
+    bitmap.LoadFromBytes(ReadWholeFile(path));
+    StorePicture(*target.table, field.FieldName(), bitmap);
     return;
   }
   const QByteArray value = ValueFromFile(field, ReadWholeFile(path));

@@ -43,6 +43,7 @@ QString KeysAndAboutText() {
       {"Ctrl+H", "the memo as hexadecimal bytes"},
       {"Ctrl++, Ctrl+-, Ctrl+0", "zoom the picture in, out, natural size"},
       {"Ctrl+C, Ctrl+V", "copy and paste the picture"},
+      {"Ctrl+Alt+Z", "undo the last change stored"},
       {"F1", "this help"},
   };
   QString text = QStringLiteral("<table>");

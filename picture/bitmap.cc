@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "paradox/graphic_header.h"
+#include "picture/bmp_encoder.h"
 #include "picture/picture_check.h"
 #include "picture/picture_to_bmp.h"
 
@@ -54,4 +55,17 @@ QByteArray TBitmap::GraphicValue() const {
   const std::string value = paradox::WithGraphicHeader(
       std::string_view(bytes_.constData(), static_cast<size_t>(bytes_.size())), paradox::kGraphicTypeBitmap);
   return QByteArray(value.data(), static_cast<qsizetype>(value.size()));
+}
+
+TBitmap TBitmap::FromImage(const QImage& image) {
+  TBitmap bitmap;
+  if (image.isNull()) return bitmap;
+  bitmap.bytes_ = EncodeBmp24(image);
+  bitmap.image_ = QImage::fromData(bitmap.bytes_, "BMP");
+  return bitmap;
+}
+
+TBitmap TBitmap::FittedTo(int max_side) const {
+  if (image_.isNull() || (image_.width() <= max_side && image_.height() <= max_side)) return *this;
+  return FromImage(image_.scaled(max_side, max_side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }

@@ -19,6 +19,13 @@ class TBitmap {
   // Same rules for bytes already in memory.
   void LoadFromBytes(const QByteArray& bytes);
 
+  // A picture already decoded (the clipboard's), as a 24-bit BMP.
+  static TBitmap FromImage(const QImage& image);
+  // The picture scaled down, smoothly and keeping its shape, so that
+  // neither side is longer than `max_side` pixels: a 24-bit BMP. A picture
+  // that fits already is returned as it is.
+  TBitmap FittedTo(int max_side) const;
+
   bool Empty() const { return bytes_.isEmpty(); }
   const QByteArray& Bytes() const { return bytes_; }
   const QImage& Image() const { return image_; }

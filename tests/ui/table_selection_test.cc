@@ -15,6 +15,7 @@
 #include "mainwindow/status_line.h"
 #include "paradox/file.h"
 #include "tableprocs/procedures.h"
+#include "picture/picture_formats.h"
 #include "tests/ui/window_fixture.h"
 
 namespace {
@@ -56,7 +57,7 @@ TEST_F(WindowTest, InitialState) {
   EXPECT_TRUE(W().Splitter1->Beveled());
   EXPECT_EQ(W().Splitter1->cursor().shape(), Qt::SplitVCursor);
   EXPECT_EQ(W().od->Filter, QStringLiteral("*.db : Tabele paradox|*.db"));
-  EXPECT_EQ(W().od1->Filter, QStringLiteral("*.bmp ; *.png|*.bmp;*.png"));
+  EXPECT_EQ(W().od1->Filter, PictureChooserFilter());
   for (TOpenDialog* d : {W().od, W().od1}) EXPECT_EQ(d->Options, unsigned(ofHideReadOnly | ofEnableSizing));
 }
 

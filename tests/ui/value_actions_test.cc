@@ -91,6 +91,7 @@ const QString kFind = QStringLiteral("Find…\tCtrl+F");
 const QString kWrap = QStringLiteral("Word wrap");
 const QString kHex = QStringLiteral("Hex view");
 const QString kCodePage = QStringLiteral("Code page");
+const QString kUndo = QStringLiteral("Undo last change (off)");  // nothing stored in these tests
 
 TEST_F(ValueActions, EditorPanelMenusOfferTheValueActions) {
   REQUIRE_COPY(memo, "paradox-reader/data/testtab.DB");
@@ -100,35 +101,35 @@ TEST_F(ValueActions, EditorPanelMenusOfferTheValueActions) {
   const QStringList memo_menu = RightClick(W().dbM);
   // The editor's own editing entries stay, the value's come after them.
   EXPECT_TRUE(memo_menu.filter(QStringLiteral("Select All")).size() == 1) << memo_menu.join('|').toStdString();
-  const QStringList memo_entries{kExport, kImport, kClear, kFind, kWrap, kCodePage};
+  const QStringList memo_entries{kExport, kImport, kClear, kFind, kWrap, kCodePage, kUndo};
   EXPECT_EQ(memo_menu.mid(memo_menu.size() - memo_entries.size()), memo_entries);
   EXPECT_EQ(RightClick(W().pMemo), memo_entries);
 
   // An empty value has nothing to export or clear.
   W().T->MoveTo(3);
   EXPECT_EQ(RightClick(W().pMemo),
-            (QStringList{kExport + " (off)", kImport, kClear + " (off)", kFind, kWrap, kCodePage}));
+            (QStringList{kExport + " (off)", kImport, kClear + " (off)", kFind, kWrap, kCodePage, kUndo}));
 
   // Binary: the hex view too, and the same menu on the hex view once on.
   W().T->MoveTo(0);
   Select("BYTES");
-  EXPECT_EQ(RightClick(W().pMemo), (QStringList{kExport, kImport, kClear, kFind, kWrap, kHex, kCodePage}));
+  EXPECT_EQ(RightClick(W().pMemo), (QStringList{kExport, kImport, kClear, kFind, kWrap, kHex, kCodePage, kUndo}));
   W().HexView->Action->trigger();
   ASSERT_FALSE(W().HexView->dbHex->isHidden());
-  EXPECT_EQ(RightClick(W().HexView->dbHex), (QStringList{kExport, kImport, kClear, kHex, kCodePage}));
-  EXPECT_EQ(RightClick(W().pMemo), (QStringList{kExport, kImport, kClear, kHex, kCodePage}));
+  EXPECT_EQ(RightClick(W().HexView->dbHex), (QStringList{kExport, kImport, kClear, kHex, kCodePage, kUndo}));
+  EXPECT_EQ(RightClick(W().pMemo), (QStringList{kExport, kImport, kClear, kHex, kCodePage, kUndo}));
   RightClick(W().HexView->dbHex, kHex);  // off again
   EXPECT_TRUE(W().HexView->dbHex->isHidden());
   EXPECT_FALSE(W().dbM->isHidden());
 
   // A field outside the editor panel: only the table's code page.
   Select("ALPHA");
-  EXPECT_EQ(RightClick(W().pMemo), QStringList{kCodePage});
+  EXPECT_EQ(RightClick(W().pMemo), (QStringList{kCodePage, kUndo}));
 
   ChooseTable(graphic);
   const QStringList picture_entries{kExport, kImport, kClear, QStringLiteral("Fit to window"),
                                     QStringLiteral("Zoom in\tCtrl++"), QStringLiteral("Zoom out\tCtrl+-"),
-                                    QStringLiteral("Natural size\tCtrl+0"), kCodePage};
+                                    QStringLiteral("Natural size\tCtrl+0"), kCodePage, kUndo};
   EXPECT_EQ(RightClick(W().DBI), picture_entries);
   EXPECT_EQ(RightClick(W().pMemo), picture_entries);
   EXPECT_TRUE(errors_.empty()) << LastError().toStdString();
@@ -353,7 +354,7 @@ TEST_F(ValueActions, UnreadableValueStillGetsItsMenu) {
   Select("Comments");
   W().T->MoveTo(2);  // its memo lies in the part of the .MB cut off
   errors_.clear();
-  const QStringList entries{kExport + " (off)", kImport, kClear, kFind, kWrap, kCodePage};
+  const QStringList entries{kExport + " (off)", kImport, kClear, kFind, kWrap, kCodePage, kUndo};
   EXPECT_EQ(RightClick(W().dbM).mid(RightClick(W().dbM).size() - entries.size()), entries);
   EXPECT_EQ(RightClick(W().pMemo), entries);
   const int comments = W().T->FieldDefs().IndexOf(QStringLiteral("Comments"));
@@ -414,10 +415,10 @@ TEST_F(ValueActions, GridCellMenuActsOnTheCellClicked) {
   // The table's own entries come after the cell's.
   const QString table_entry = QStringLiteral("Export table…");
   EXPECT_EQ(RightClickCell(3, memo),
-            (QStringList{kExport + " (off)", kImport, kClear + " (off)", table_entry, kCodePage}));
-  EXPECT_EQ(RightClickCell(0, bytes_field), (QStringList{kExport, kImport, kClear, kHex, table_entry, kCodePage}));
+            (QStringList{kExport + " (off)", kImport, kClear + " (off)", table_entry, kCodePage, kUndo}));
+  EXPECT_EQ(RightClickCell(0, bytes_field), (QStringList{kExport, kImport, kClear, kHex, table_entry, kCodePage, kUndo}));
   EXPECT_EQ(RightClickCell(0, W().T->FieldDefs().IndexOf(QStringLiteral("ALPHA"))),
-            (QStringList{table_entry, kCodePage}));
+            (QStringList{table_entry, kCodePage, kUndo}));
 
   next_file_ = QString::fromStdString(WriteFile("in.txt", "fourth"));
   RightClickCell(3, memo, kImport);

@@ -108,8 +108,14 @@ class WindowTest : public ::testing::Test {
       informative_.push_back(informative);
       return confirm_;
     };
-    app_.ChooseFileHook = [this](TOpenDialog&) {
+    // Three-way questions answer with choice_ (-1: Cancel).
+    app_.ChoiceHook = [this](const QString& question, const QStringList&) {
+      choice_questions_.push_back(question);
+      return choice_;
+    };
+    app_.ChooseFileHook = [this](TOpenDialog& dialog) {
       ++choosers_shown_;
+      last_filter_ = dialog.Filter;
       return std::exchange(next_file_, QString());
     };
     // The password box answers from next_passwords_, in order; when none
@@ -193,6 +199,9 @@ class WindowTest : public ::testing::Test {
   bool box_open_ = false;
   QString next_file_;
   int choosers_shown_ = 0;
+  QString last_filter_;  // of the last chooser shown
+  int choice_ = -1;
+  std::vector<QString> choice_questions_;
   std::vector<QString> next_passwords_;
   std::vector<QString> password_questions_;
 };
