@@ -23,6 +23,7 @@ namespace paradox {
 class Table;
 struct SecondaryIndexInfo;
 }  // namespace paradox
+class TTableSearch;
 namespace tableexport {
 class ByteSink;
 class ExportObserver;
@@ -93,6 +94,10 @@ class TTable : public QObject {
                                  tableexport::ExportObserver* observer,
                                  tableexport::ExportSummary* summary) const;
   paradox::Status DescribeSecondaryIndexes(std::vector<paradox::SecondaryIndexInfo>* out) const;
+  // A search for `text` (not empty) in the table's files (table_search.h):
+  // an unposted edit is not in them. Valid until the table closes or
+  // changes.
+  std::unique_ptr<TTableSearch> TextSearch(const QString& text) const;
 
   int RecordCount() const;
   TFieldDefs& FieldDefs() { return field_defs_; }
@@ -136,6 +141,10 @@ class TTable : public QObject {
   qint64 ValueLength(int field) const;
   void Post();
   void Cancel();
+  // Ends an edit as a move does: the editors' pending text goes into the
+  // record, which is stored when modified (throwing when the table
+  // refuses it) and dropped when not.
+  void CheckBrowseMode();
   // Deletes the current record.
   void Delete();
 
@@ -183,7 +192,6 @@ class TTable : public QObject {
  private:
   void CheckActive() const;
   void CheckEditing() const;
-  void CheckBrowseMode();
   void RunUpdateRecord();
   void SetState(TDataSetState state);
   const std::string& Record(int recno) const;

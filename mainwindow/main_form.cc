@@ -25,6 +25,7 @@
 #include "mainwindow/picture_zoom.h"
 #include "mainwindow/status_line.h"
 #include "mainwindow/table_export_action.h"
+#include "mainwindow/table_find.h"
 #include "mainwindow/value_actions.h"
 #include "mainwindow/window_keys.h"
 
@@ -176,6 +177,8 @@ void TfMain::CreateFeatures() {
     HexView->AddMenuEntries(menu, target);
     PictureZoom->AddMenuEntries(menu, target);
   });
+  TableFind = new TTableFind(this);
+  ValueMenu->AddSection([this](QMenu& menu, const TValueTarget& target) { TableFind->AddMenuEntries(menu, target); });
   new TTableExport(ValueMenu, T);
   CodePages = new TCodePageMenu(this);
   StatusLine = new TStatusLine(this);

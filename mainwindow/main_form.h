@@ -28,6 +28,7 @@ class TPanel;
 class TPictureZoom;
 class TSplitter;
 class TStatusLine;
+class TTableFind;
 class TTable;
 
 class TfMain : public TForm {
@@ -79,6 +80,7 @@ class TfMain : public TForm {
   TPictureZoom* PictureZoom;
   TCodePageMenu* CodePages;
   TStatusLine* StatusLine;
+  TTableFind* TableFind;
 
  private:
   void CreateComponents();
