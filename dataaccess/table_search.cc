@@ -17,6 +17,9 @@ using paradox::FieldType;
 // enough that progress (and Cancel) comes often.
 constexpr size_t kBatchBytes = 256 * 1024;
 constexpr int64_t kBatchRecords = 4096;
+// Progress comes between records, too, once this much memo text was read
+// since the last: a batch of long memos must not freeze the window.
+constexpr uint64_t kProgressBytes = uint64_t{16} << 20;
 
 // Single-byte pages write s and t with a cedilla where Romanian now writes
 // a comma below: the comma forms are looked for as the page has them.
@@ -140,6 +143,7 @@ bool TTableSearch::MatchStreamedMemo(std::string_view record, int field, qint64*
   piece_buffer_.clear();
   const paradox::Status s = table_.ReadBlobTo(record, field, [&](std::string_view piece) {
     if (piece.empty()) return paradox::Status::OK();
+    memo_bytes_ += piece.size();
     if (last_was_cr && piece.front() == '\n') ++pairs;
     const size_t tail = piece_buffer_.size();
     std::string_view bytes = piece;
@@ -172,6 +176,7 @@ bool TTableSearch::MatchFormattedMemo(std::string_view record, int field, qint64
     ++unreadable_;
     return false;
   }
+  memo_bytes_ += whole_value_.size();
   std::string plain;
   const std::string_view text = paradox::FormattedMemoPlainText(whole_value_, &plain) ? plain : whole_value_;
   size_t at = 0;
@@ -231,6 +236,7 @@ TTableSearch::Outcome TTableSearch::Find(int record, int field, TSearchDirection
   // field (after it, backwards) come last, round the table.
   const int64_t visits = count + 1;
   int64_t done = 0;
+  uint64_t reported_bytes = memo_bytes_;
   while (done < visits) {
     // The next run of records in the scan's direction, up to the table's end.
     const int64_t at = ((record + step * (done == 0 ? 0 : done)) % count + count) % count;
@@ -257,6 +263,10 @@ TTableSearch::Outcome TTableSearch::Find(int record, int field, TSearchDirection
           *hit = {static_cast<int>(r), f, offset};
           return Outcome::Found;
         }
+      }
+      if (progress && memo_bytes_ - reported_bytes >= kProgressBytes) {
+        reported_bytes = memo_bytes_;
+        if (!progress(std::min(visit + 1, count), count)) return Outcome::Cancelled;
       }
     }
     done += n;

@@ -49,7 +49,7 @@ class TTableSearch {
   // records after it in `direction`, around the table's end (or start), and
   // at the start cell itself last. A record of -1 starts before the first
   // cell (after the last, backwards). Progress is reported every batch of
-  // records. Throws EDatabaseError when records cannot be read; a value that
+  // records, and between records after every 16 MB of memo text. Throws EDatabaseError when records cannot be read; a value that
   // cannot be read is passed over and counted.
   Outcome Find(int record, int field, TSearchDirection direction, const Progress& progress,
                TSearchHit* hit);
@@ -78,6 +78,7 @@ class TTableSearch {
   std::string page_text_;
   std::array<uint8_t, 256> fold_{};
   int unreadable_ = 0;
+  uint64_t memo_bytes_ = 0;  // memo text read, for progress
   std::string piece_buffer_;
   std::string whole_value_;
 };

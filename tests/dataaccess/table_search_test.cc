@@ -207,6 +207,25 @@ TEST(TableSearchTest, ProgressCoversTheTableAndCancelStops) {
   EXPECT_EQ(calls, 2);
 }
 
+// Long memos in one batch of records: progress (and Cancel) comes between
+// them, before the batch ends.
+TEST(TableSearchTest, LongMemosLetCancelInBetweenRecords) {
+  TempDir dir;
+  const std::string long_memo(6 << 20, 'x');
+  auto table = OpenTable(dataaccess_test::MakeMemoTable(dir.path(), 1252,
+                                                        {long_memo, long_memo, long_memo, long_memo + "needle"}));
+  qint64 cancelled_at = -1;
+  TSearchHit hit;
+  EXPECT_EQ(table->TextSearch("needle")->Find(-1, 0, TSearchDirection::Forward,
+                                              [&](qint64 done, qint64) {
+                                                cancelled_at = done;
+                                                return false;
+                                              },
+                                              &hit),
+            TTableSearch::Outcome::Cancelled);
+  EXPECT_EQ(cancelled_at, 3);  // after 18 MB, in the first batch
+}
+
 // A memo longer than a piece: a match across the pieces' seam is found, and
 // its offset counts the CR LF line ends before it as one character each.
 TEST(TableSearchTest, FindsAMatchAcrossTheMemoPieces) {
