@@ -216,7 +216,7 @@ TEST(TableSearchTest, LongMemosLetCancelInBetweenRecords) {
                                                         {long_memo, long_memo, long_memo, long_memo + "needle"}));
   qint64 cancelled_at = -1;
   TSearchHit hit;
-  EXPECT_EQ(table->TextSearch("needle")->Find(-1, 0, TSearchDirection::Forward,
+  EXPECT_EQ(table->TextSearch("needle")->Find(0, 0, TSearchDirection::Forward,
                                               [&](qint64 done, qint64) {
                                                 cancelled_at = done;
                                                 return false;
