@@ -239,7 +239,7 @@ TTableSearch::Outcome TTableSearch::Find(int record, int field, TSearchDirection
   uint64_t reported_bytes = memo_bytes_;
   while (done < visits) {
     // The next run of records in the scan's direction, up to the table's end.
-    const int64_t at = ((record + step * (done == 0 ? 0 : done)) % count + count) % count;
+    const int64_t at = ((record + step * done) % count + count) % count;
     const int64_t room = forward ? count - at : at + 1;
     const int64_t n = std::min({per_batch, room, visits - done});
     const int64_t first = forward ? at : at - n + 1;
