@@ -60,14 +60,14 @@ enum Col { kName, kAmount, kBorn, kCode, kNotes, kStyled, kPicture };
 // Code page 1250, as Romanian tables are: three records of every kind of
 // field the window shows as text, the memo text with CR LF line ends.
 std::string MakeMixedTable(const std::string& dir) {
-  paradox::TableSpec spec;
-  spec.code_page = 1250;
-  spec.fields = {{"Name", FieldType::kAlpha, 20},   {"Amount", FieldType::kNumber, 0},
+  paradox::TableSpec layout;
+  layout.code_page = 1250;
+  layout.fields = {{"Name", FieldType::kAlpha, 20},   {"Amount", FieldType::kNumber, 0},
                  {"Born", FieldType::kDate, 0},     {"Code", FieldType::kBytes, 4},
                  {"Notes", FieldType::kMemo, 20},   {"Styled", FieldType::kFmtMemo, 20},
                  {"Picture", FieldType::kBinary, 20}};
   const std::string path = dir + "/MIXED.DB";
-  EXPECT_TRUE(paradox::CreateTable(path, spec).ok());
+  EXPECT_TRUE(paradox::CreateTable(path, layout).ok());
   std::unique_ptr<paradox::Table> t;
   paradox::OpenOptions options;
   options.writable = true;

@@ -40,12 +40,12 @@ class TableFind : public WindowTest {
   // code page 1250.
   std::string LargeTable() {
     const std::string path = dir_.File("people.db");
-    paradox::TableSpec spec;
-    spec.code_page = 1250;
-    spec.fields = {{"Id", paradox::FieldType::kLong, 0},
+    paradox::TableSpec layout;
+    layout.code_page = 1250;
+    layout.fields = {{"Id", paradox::FieldType::kLong, 0},
                    {"Name", paradox::FieldType::kAlpha, 16},
                    {"Notes", paradox::FieldType::kMemo, 20}};
-    EXPECT_TRUE(paradox::CreateTable(path, spec).ok());
+    EXPECT_TRUE(paradox::CreateTable(path, layout).ok());
     std::unique_ptr<paradox::Table> t;
     paradox::OpenOptions writable;
     writable.writable = true;
