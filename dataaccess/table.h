@@ -23,6 +23,7 @@ namespace paradox {
 class Table;
 struct SecondaryIndexInfo;
 }  // namespace paradox
+class TTableSearch;
 namespace tableexport {
 class ByteSink;
 class ExportObserver;
@@ -96,6 +97,10 @@ class TTable : public QObject {
                                  tableexport::ExportObserver* observer,
                                  tableexport::ExportSummary* summary) const;
   paradox::Status DescribeSecondaryIndexes(std::vector<paradox::SecondaryIndexInfo>* out) const;
+  // A search for `text` (not empty) in the table's files (table_search.h):
+  // an unposted edit is not in them. Valid until the table closes or
+  // changes.
+  std::unique_ptr<TTableSearch> TextSearch(const QString& text) const;
 
   int RecordCount() const;
   TFieldDefs& FieldDefs() { return field_defs_; }
@@ -150,6 +155,10 @@ class TTable : public QObject {
   QByteArray StoredRecord(int recno) const;
   void Post();
   void Cancel();
+  // Ends an edit as a move does: the editors' pending text goes into the
+  // record, which is stored when modified (throwing when the table
+  // refuses it) and dropped when not.
+  void CheckBrowseMode();
   // Deletes the current record.
   void Delete();
 
@@ -203,7 +212,6 @@ class TTable : public QObject {
  private:
   void CheckActive() const;
   void CheckEditing() const;
-  void CheckBrowseMode();
   void RunUpdateRecord();
   void SetState(TDataSetState state);
   const std::string& Record(int recno) const;

@@ -28,6 +28,7 @@
 #include "mainwindow/table_memory.h"
 #include "mainwindow/store_undo.h"
 #include "mainwindow/table_export_action.h"
+#include "mainwindow/table_find.h"
 #include "mainwindow/value_actions.h"
 #include "mainwindow/window_keys.h"
 #include "picture/picture_formats.h"
@@ -182,6 +183,8 @@ void TfMain::CreateFeatures() {
     HexView->AddMenuEntries(menu, target);
     PictureZoom->AddMenuEntries(menu, target);
   });
+  TableFind = new TTableFind(this);
+  ValueMenu->AddSection([this](QMenu& menu, const TValueTarget& target) { TableFind->AddMenuEntries(menu, target); });
   new TTableExport(ValueMenu, T);
   CodePages = new TCodePageMenu(this);
   StoreUndo = new TStoreUndo(this);

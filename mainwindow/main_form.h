@@ -29,6 +29,7 @@ class TPictureZoom;
 class TSplitter;
 class TStatusLine;
 class TStoreUndo;
+class TTableFind;
 class TTable;
 class TTableMemory;
 
@@ -83,6 +84,7 @@ class TfMain : public TForm {
   TStatusLine* StatusLine;
   TTableMemory* Memory;
   TStoreUndo* StoreUndo;
+  TTableFind* TableFind;
 
  private:
   void CreateComponents();

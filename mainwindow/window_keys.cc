@@ -40,6 +40,7 @@ QString KeysAndAboutText() {
       {"Ctrl+Delete", "delete the record (asks first)"},
       {"Esc", "drop what was typed into the record"},
       {"Ctrl+F, F3, Shift+F3", "find in the memo, next, previous"},
+      {"Ctrl+Shift+F, Enter, Shift+Enter", "find in the whole table, next, previous"},
       {"Ctrl+H", "the memo as hexadecimal bytes"},
       {"Ctrl++, Ctrl+-, Ctrl+0", "zoom the picture in, out, natural size"},
       {"Ctrl+C, Ctrl+V", "copy and paste the picture"},

@@ -178,4 +178,15 @@ sleep 1
 import -window root "$ROOT/docs/screenshot-password-retry.png"
 xdotool key Escape
 
+# Find in table (Ctrl+Shift+F): a word typed in capitals, Enter. The grid
+# moves to the record and its memo column, the memo's own find bar shows
+# the match selected.
+open_table "$WORK/date/biolife.db"
+xdotool key ctrl+shift+f
+xdotool type --delay 20 "VENOM"
+xdotool key Return
+sleep 2
+import -window root "$ROOT/docs/screenshot-find.png"
+xdotool key Escape
+
 kill "$APP"

@@ -413,12 +413,14 @@ TEST_F(ValueActions, GridCellMenuActsOnTheCellClicked) {
   // The editor panel shows the first BLOB field of record 1; the menu goes
   // by the cell.
   // The table's own entries come after the cell's.
+  const QString find_entry = QStringLiteral("Find in table…\tCtrl+Shift+F");
   const QString table_entry = QStringLiteral("Export table…");
   EXPECT_EQ(RightClickCell(3, memo),
-            (QStringList{kExport + " (off)", kImport, kClear + " (off)", table_entry, kCodePage, kUndo}));
-  EXPECT_EQ(RightClickCell(0, bytes_field), (QStringList{kExport, kImport, kClear, kHex, table_entry, kCodePage, kUndo}));
+            (QStringList{kExport + " (off)", kImport, kClear + " (off)", find_entry, table_entry, kCodePage, kUndo}));
+  EXPECT_EQ(RightClickCell(0, bytes_field),
+            (QStringList{kExport, kImport, kClear, kHex, find_entry, table_entry, kCodePage, kUndo}));
   EXPECT_EQ(RightClickCell(0, W().T->FieldDefs().IndexOf(QStringLiteral("ALPHA"))),
-            (QStringList{table_entry, kCodePage, kUndo}));
+            (QStringList{find_entry, table_entry, kCodePage, kUndo}));
 
   next_file_ = QString::fromStdString(WriteFile("in.txt", "fourth"));
   RightClickCell(3, memo, kImport);
