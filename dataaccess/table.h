@@ -97,6 +97,7 @@ class TTable : public QObject {
                                  tableexport::ExportObserver* observer,
                                  tableexport::ExportSummary* summary) const;
   paradox::Status DescribeSecondaryIndexes(std::vector<paradox::SecondaryIndexInfo>* out) const;
+
   // A search for `text` (not empty) in the table's files (table_search.h):
   // an unposted edit is not in them. Valid until the table closes or
   // changes.
@@ -145,6 +146,16 @@ class TTable : public QObject {
   // Up to `n` bytes of that value from byte `offset` on, read without the
   // rest of it: a part of a value too large to hold.
   QByteArray ValuePart(int field, qint64 offset, qint64 n) const;
+
+  // The problems the engine's check finds in the open table's files, one
+  // line each; none for a sound table.
+  QStringList CheckFiles() const;
+  // Repairs the table's files (paradox/repair.h): an unposted edit is
+  // stored first, then the table closes and the repair runs; the caller
+  // opens it again. False when cancelled: nothing changed. `report` gets
+  // the report's lines. Raises EDatabaseError when the repair fails
+  // (nothing changed then either).
+  bool RepairFiles(const ValueProgress& progress, QStringList* report);
   // The value of `field` as the current record holds it in the table (an
   // edit aside): its length, and its bytes written to `out` a piece at a
   // time (false when cancelled). Non-BLOB fields give their raw bytes.

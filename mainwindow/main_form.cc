@@ -28,6 +28,7 @@
 #include "mainwindow/table_memory.h"
 #include "mainwindow/store_undo.h"
 #include "mainwindow/table_export_action.h"
+#include "mainwindow/table_repair_action.h"
 #include "mainwindow/table_find.h"
 #include "mainwindow/value_actions.h"
 #include "mainwindow/window_keys.h"
@@ -186,6 +187,7 @@ void TfMain::CreateFeatures() {
   TableFind = new TTableFind(this);
   ValueMenu->AddSection([this](QMenu& menu, const TValueTarget& target) { TableFind->AddMenuEntries(menu, target); });
   new TTableExport(ValueMenu, T);
+  new TTableRepair(this);
   CodePages = new TCodePageMenu(this);
   StoreUndo = new TStoreUndo(this);
   StatusLine = new TStatusLine(this);

@@ -415,12 +415,14 @@ TEST_F(ValueActions, GridCellMenuActsOnTheCellClicked) {
   // The table's own entries come after the cell's.
   const QString find_entry = QStringLiteral("Find in table…\tCtrl+Shift+F");
   const QString table_entry = QStringLiteral("Export table…");
+  const QString check_entry = QStringLiteral("Check table…");
+  const QString repair_entry = QStringLiteral("Repair table…");
   EXPECT_EQ(RightClickCell(3, memo),
-            (QStringList{kExport + " (off)", kImport, kClear + " (off)", find_entry, table_entry, kCodePage, kUndo}));
+            (QStringList{kExport + " (off)", kImport, kClear + " (off)", find_entry, table_entry, check_entry, repair_entry, kCodePage, kUndo}));
   EXPECT_EQ(RightClickCell(0, bytes_field),
-            (QStringList{kExport, kImport, kClear, kHex, find_entry, table_entry, kCodePage, kUndo}));
+            (QStringList{kExport, kImport, kClear, kHex, find_entry, table_entry, check_entry, repair_entry, kCodePage, kUndo}));
   EXPECT_EQ(RightClickCell(0, W().T->FieldDefs().IndexOf(QStringLiteral("ALPHA"))),
-            (QStringList{find_entry, table_entry, kCodePage, kUndo}));
+            (QStringList{find_entry, table_entry, check_entry, repair_entry, kCodePage, kUndo}));
 
   next_file_ = QString::fromStdString(WriteFile("in.txt", "fourth"));
   RightClickCell(3, memo, kImport);

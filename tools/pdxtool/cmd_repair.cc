@@ -9,6 +9,7 @@
 
 #include "paradox/paradox_table.h"
 #include "paradox/repair.h"
+#include "paradox/repair_report_lines.h"
 #include "paradox/status_util.h"
 #include "paradox/table_password.h"
 #include "tools/pdxtool/command.h"
@@ -27,60 +28,8 @@ bool IsProtected(const std::string& path, uint16_t code_page) {
   return paradox::Table::Describe(path, options, &info, &fields).ok() && info.encrypted;
 }
 
-std::string Count(uint64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 void PrintLines(const paradox::RepairReport& r, bool dry_run) {
-  for (const std::string& p : r.problems) std::printf("damage: %s\n", p.c_str());
-  if (r.problems.empty()) {
-    std::printf("no damage found; nothing was changed\n");
-    return;
-  }
-  std::printf("records in the header: %llu\n", static_cast<unsigned long long>(r.header_records));
-  std::printf("records salvaged from the chain: %llu\n", static_cast<unsigned long long>(r.chain_records));
-  if (!r.chain_break.empty()) std::printf("the chain stopped early: %s\n", r.chain_break.c_str());
-  std::printf("records salvaged from %s: %llu\n", Count(r.orphan_blocks, "cut-off block", "cut-off blocks").c_str(),
-              static_cast<unsigned long long>(r.orphan_records));
-  std::printf("records put aside: %llu (%llu for a key another record has)\n",
-              static_cast<unsigned long long>(r.set_aside), static_cast<unsigned long long>(r.duplicates));
-  std::printf("free blocks left deleted: %u\n", r.free_blocks);
-  for (const paradox::LostRecords& l : r.lost)
-    std::printf("lost: %s in block %u: %s\n", Count(l.records, "record", "records").c_str(), l.block,
-                l.reason.c_str());
-  if (r.unaccounted > 0)
-    std::printf(r.blocks_missing ? "lost: %s the header counts, in blocks past the end of the file\n"
-                                 : "not found: %s the header counts (its count may be what is wrong)\n",
-                Count(r.unaccounted, "record", "records").c_str());
-  auto values = [](const char* where, const paradox::ValueCounts& v) {
-    std::printf("BLOB values %s: %llu kept, %llu shortened, %llu lost\n", where,
-                static_cast<unsigned long long>(v.kept), static_cast<unsigned long long>(v.shortened),
-                static_cast<unsigned long long>(v.lost));
-  };
-  values("of the table", r.table_values);
-  if (r.set_aside > 0) values("of the records put aside", r.aside_values);
-  for (const paradox::ValueCounts* v : {&r.table_values, &r.aside_values}) {
-    for (const paradox::ValueLoss& l : v->losses)
-      std::printf("value %s: record %llu%s, field %s: %llu of %llu bytes kept: %s\n",
-                  l.kept > 0 ? "shortened" : "lost", static_cast<unsigned long long>(l.record),
-                  l.aside ? " put aside" : "", l.field.c_str(), static_cast<unsigned long long>(l.kept),
-                  static_cast<unsigned long long>(l.length), l.reason.c_str());
-    const uint64_t listed = v->losses.size();
-    if (v->shortened + v->lost > listed)
-      std::printf("(and %llu more values not listed)\n",
-                  static_cast<unsigned long long>(v->shortened + v->lost - listed));
-  }
-  for (const std::string& i : r.indexes_rebuilt) std::printf("index rebuilt: %s\n", i.c_str());
-  for (const std::string& i : r.indexes_left_out) std::printf("index left out: %s\n", i.c_str());
-  if (dry_run) {
-    std::printf("dry run: nothing was written\n");
-    return;
-  }
-  if (!r.side_table.empty()) std::printf("records put aside are in %s\n", r.side_table.c_str());
-  if (!r.value_folder.empty())
-    std::printf("%s no record uses written into %s\n",
-                Count(r.value_files.size(), "BLOB value", "BLOB values").c_str(), r.value_folder.c_str());
-  if (!r.damaged_folder.empty()) std::printf("the damaged files are kept in %s\n", r.damaged_folder.c_str());
+  for (const std::string& line : paradox::RepairReportLines(r, dry_run)) std::printf("%s\n", line.c_str());
 }
 
 void AppendField(std::string* out, const char* name) {
