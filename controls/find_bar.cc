@@ -1,57 +1,28 @@
 #include "controls/find_bar.h"
 
-#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextDocument>
-#include <QToolButton>
 
 TFindBar::TFindBar(QPlainTextEdit* editor, QWidget* parent)
-    : QWidget(parent), editor_(editor), text_(new QLineEdit(this)), status_(new QLabel(this)) {
-  auto* layout = new QHBoxLayout(this);
-  layout->setContentsMargins(4, 2, 4, 2);
-  layout->addWidget(new QLabel(QStringLiteral("Find:"), this));
-  layout->addWidget(text_, 1);
-  auto button = [this, layout](const QString& text, const QString& tip, auto slot) {
-    auto* b = new QToolButton(this);
-    b->setText(text);
-    b->setToolTip(tip);
-    b->setFocusPolicy(Qt::NoFocus);
-    connect(b, &QToolButton::clicked, this, slot);
-    layout->addWidget(b);
-  };
-  button(QStringLiteral("Previous"), QStringLiteral("Shift+F3"), [this] { FindPrevious(); });
-  button(QStringLiteral("Next"), QStringLiteral("F3"), [this] { FindNext(); });
-  layout->addWidget(status_);
-  button(QStringLiteral("\u00D7"), QStringLiteral("Esc"), [this] { Close(); });
-  connect(text_, &QLineEdit::textChanged, this, [this] { status_->clear(); });
+    : TSearchBar(QStringLiteral("Find:"), parent), editor_(editor) {
+  OnFind = [this](bool backward) { FindInEditor(backward); };
+  OnClose = [this] { editor_->setFocus(Qt::ShortcutFocusReason); };
   editor_->installEventFilter(this);
-  hide();
 }
-
-QString TFindBar::Status() const { return status_->text(); }
 
 void TFindBar::Open() {
   const QString selected = editor_->textCursor().selectedText();
-  if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator)) text_->setText(selected);
-  show();
-  text_->setFocus(Qt::ShortcutFocusReason);
-  text_->selectAll();
+  if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator)) TextBox()->setText(selected);
+  TSearchBar::Open();
 }
 
-void TFindBar::Close() {
-  hide();
-  status_->clear();
-  editor_->setFocus(Qt::ShortcutFocusReason);
-}
+bool TFindBar::FindNext() { return FindInEditor(false); }
+bool TFindBar::FindPrevious() { return FindInEditor(true); }
 
-bool TFindBar::FindNext() { return Find(false); }
-bool TFindBar::FindPrevious() { return Find(true); }
-
-bool TFindBar::Find(bool backward) {
-  const QString what = text_->text();
+bool TFindBar::FindInEditor(bool backward) {
+  const QString what = Text();
   if (what.isEmpty()) {
     Open();
     return false;
@@ -66,10 +37,10 @@ bool TFindBar::Find(bool backward) {
     found = doc->find(what, from, flags);
   }
   if (found.isNull()) {
-    status_->setText(QStringLiteral("not found"));
+    SetStatus(QStringLiteral("not found"));
     return false;
   }
-  status_->clear();
+  SetStatus(QString());
   editor_->setTextCursor(found);
   return true;
 }
@@ -85,27 +56,9 @@ bool TFindBar::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     if (key->key() == Qt::Key_F3 && (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
-      Find(mods == Qt::ShiftModifier);
+      FindInEditor(mods == Qt::ShiftModifier);
       return true;
     }
   }
-  return QWidget::eventFilter(watched, event);
-}
-
-void TFindBar::keyPressEvent(QKeyEvent* event) {
-  const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
-  switch (event->key()) {
-    case Qt::Key_Escape:
-      Close();
-      break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_F3:
-      Find(mods == Qt::ShiftModifier);
-      break;
-    default:
-      QWidget::keyPressEvent(event);
-      return;
-  }
-  event->accept();
+  return TSearchBar::eventFilter(watched, event);
 }

@@ -4,35 +4,27 @@
 // in the bar. Letter case is ignored.
 #pragma once
 
-#include <QString>
-#include <QWidget>
+#include "controls/search_bar.h"
 
-class QLabel;
-class QLineEdit;
 class QPlainTextEdit;
 
-class TFindBar : public QWidget {
+class TFindBar : public TSearchBar {
   Q_OBJECT
  public:
   // Watches `editor`'s keys; the bar starts hidden.
   TFindBar(QPlainTextEdit* editor, QWidget* parent = nullptr);
 
-  void Open();   // shows the bar with the text to find selected
-  void Close();  // hides it and gives the focus back to the editor
+  // Shows the bar with the text to find selected (the editor's selection,
+  // when it is one line); closing it gives the focus back to the editor.
+  void Open();
   // Selects the next (previous) match in the editor; false when there is none.
   bool FindNext();
   bool FindPrevious();
 
-  QLineEdit* TextBox() const { return text_; }
-  QString Status() const;  // "not found" after a search without a match
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  bool Find(bool backward);
+  bool FindInEditor(bool backward);
   QPlainTextEdit* editor_;
-  QLineEdit* text_;
-  QLabel* status_;
 };

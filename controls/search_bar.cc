@@ -20,8 +20,8 @@ TSearchBar::TSearchBar(const QString& caption, QWidget* parent)
     connect(b, &QToolButton::clicked, this, slot);
     layout->addWidget(b);
   };
-  button(QStringLiteral("Previous"), QStringLiteral("Shift+Enter"), [this] { Find(true); });
-  button(QStringLiteral("Next"), QStringLiteral("Enter"), [this] { Find(false); });
+  button(QStringLiteral("Previous"), QStringLiteral("Shift+Enter, Shift+F3"), [this] { Find(true); });
+  button(QStringLiteral("Next"), QStringLiteral("Enter, F3"), [this] { Find(false); });
   layout->addWidget(status_);
   button(QStringLiteral("\u00D7"), QStringLiteral("Esc"), [this] { Close(); });
   connect(text_, &QLineEdit::textChanged, this, [this] { status_->clear(); });
@@ -56,6 +56,7 @@ void TSearchBar::keyPressEvent(QKeyEvent* event) {
       break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
+    case Qt::Key_F3:
       Find(mods == Qt::ShiftModifier);
       break;
     default:

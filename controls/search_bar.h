@@ -1,7 +1,7 @@
 // A bar that asks for a text to look for: a text box, Previous, Next, a
-// short status ("Text not found") and a close button. Enter looks for the
-// next match, Shift+Enter for the previous one, Esc closes the bar; what a
-// search does is the owner's (OnFind). The bar starts hidden.
+// short status ("Text not found") and a close button. Enter and F3 look for
+// the next match, Shift+Enter and Shift+F3 for the previous one, Esc closes
+// the bar; what a search does is the owner's (OnFind). The bar starts hidden.
 #pragma once
 
 #include <QString>
@@ -22,7 +22,7 @@ class TSearchBar : public QWidget {
   std::function<void()> OnClose;
 
   void Open();   // shows the bar, its text selected and focused
-  void Close();  // hides it
+  void Close();  // hides it, then OnClose
   QString Text() const;
   QLineEdit* TextBox() const { return text_; }
   QString Status() const;
@@ -30,9 +30,9 @@ class TSearchBar : public QWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void Find(bool backward);
 
  private:
-  void Find(bool backward);
   QLineEdit* text_;
   QLabel* status_;
 };
